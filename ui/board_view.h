@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// The client area: 121 cell widgets in offset rows, laid out at the picture size in force
+// and repainted cell by cell from the board.
+#pragma once
+
+#include "assets/picture_set.h"
+#include "rules/game_state.h"
+
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+
+class QAction;
+
+namespace tamrivo {
+
+class CellWidget;
+
+// The three picture sizes; the size menu items are listed in this order too.
+struct PictureSize {
+    Int16 CellWidth;
+    Int16 CellHeight;
+};
+inline constexpr std::array<PictureSize, 3> PictureSizes{{{28, 26}, {42, 39}, {56, 52}}};
+
+inline constexpr int BoardMargin = 5;
+
+// Where cell `index` sits for pictures of W x H: rows touch, cells in a row are 6 pixels apart,
+// even rows are shifted by half a pitch, and a 5-pixel margin surrounds the board.
+constexpr QRect CellGeometry(int index, int W, int H)
+{
+    const int row = RowOf(index);
+    const int column = ColumnOf(index);
+    const int left = (W + 6) * (column - 1) + (IsEvenRow(row) ? W / 2 + 8 : BoardMargin);
+    const int top = H * (row - 1) + BoardMargin;
+    return {left, top, W, H};
+}
+
+// The right and bottom edges of the board at `size`, from the client area's top-left corner.
+constexpr QSize BoardExtent(PictureSize size)
+{
+    int right = 0;
+    int bottom = 0;
+    for (int k = 1; k <= CellCount; ++k) {
+        const QRect cell = CellGeometry(k, size.CellWidth, size.CellHeight);
+        right = std::max(right, cell.x() + cell.width());
+        bottom = std::max(bottom, cell.y() + cell.height());
+    }
+    return {right, bottom};
+}
+
+class BoardView final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `sizeItems` are the menu items of PictureSizes, in that order; their check marks follow
+    // the size in force.
+    BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, 3> sizeItems,
+              QWidget* parent = nullptr);
+
+    void LoadCellImages();
+    void ResetShownCells();
+    void ApplyPictureSize();
+    void LayoutBoard();
+    void RefreshBoard();
+
+    CellWidget* imgMap(int index) const { return imgMap_[index - 1]; }
+
+signals:
+    void cellClicked(int index);
+
+private:
+    CellWidget* AddCell(int index);
+    const QPixmap& PictureOf(int code) const;
+
+    GameState& state_;
+    const PictureSet& pictures_;
+    std::array<QAction*, 3> sizeItems_;
+    std::array<CellWidget*, CellCount> imgMap_{};
+};
+
+}  // namespace tamrivo

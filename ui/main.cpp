@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// Tamrivo: block the cells around the cat before it runs off the board.
+#include "main_window.h"
+#include "quit_signals.h"
+#include "single_instance.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tamrivo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+
+    // From here on a termination request ends the program through the window's close,
+    // which releases the lock.
+    tamrivo::QuitSignals quitSignals;
+
+    // A second copy ends at once and silently, before it connects to the display.
+    tamrivo::SingleInstance instance;
+    if (!instance.TryAcquire()) return 0;
+
+    tamrivo::TimeOfDayRandom random;
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tamrivo.Tamrivo"));
+    tamrivo::frmMain window(random);
+    quitSignals.CloseOnSignal(window);
+    window.show();
+    return app.exec();
+}
