@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -13,6 +14,8 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -32,14 +35,16 @@ public:
         return QDir(runtime_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    std::unique_ptr<QProcess> Start() const
+    std::unique_ptr<QProcess> Start() const { return Run(TAMRIVO_PROGRAM, {}); }
+
+    // Starts the game once `gate`, a named pipe, is opened for writing: copies started this
+    // way all leave the gate together.
+    std::unique_ptr<QProcess> StartBehind(const QString& gate) const
     {
-        auto game = std::make_unique<QProcess>();
-        game->setProcessEnvironment(environment_);
-        game->start(TAMRIVO_PROGRAM, {});
-        EXPECT_TRUE(game->waitForStarted(5000)) << game->errorString().toStdString();
-        return game;
+        return Run("/bin/sh", {"-c", "read -r _ < \"$0\"; exec \"$1\"", gate, TAMRIVO_PROGRAM});
     }
+
+    void Set(const QString& name, const QString& value) { environment_.insert(name, value); }
 
     // The lock names its owner's PID on its first line.
     bool WaitUntilLockedBy(const QProcess& game, int timeoutMs = 10000) const
@@ -55,6 +60,15 @@ public:
     }
 
 private:
+    std::unique_ptr<QProcess> Run(const QString& program, const QStringList& arguments) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment_);
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(5000)) << process->errorString().toStdString();
+        return process;
+    }
+
     QTemporaryDir runtime_;
     QProcessEnvironment environment_;
 };
@@ -124,6 +138,104 @@ TEST(SingleInstance, AClosedGameLeavesNothingBehind)
     ASSERT_TRUE(game->waitForFinished(5000));
     EXPECT_EQ(game->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(game->exitCode(), 0);
+    EXPECT_EQ(session.RuntimeEntries(), QStringList{});
+}
+
+TEST(SingleInstance, OfEightCopiesStartedTogetherExactlyOneRuns)
+{
+    Session session;
+    QTemporaryDir gates;
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString gate = gates.filePath(QString("gate-%1").arg(round));
+        ASSERT_EQ(::mkfifo(gate.toLocal8Bit().constData(), 0600), 0);
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < 8; ++i) copies.push_back(session.StartBehind(gate));
+        QThread::msleep(100);  // let every copy reach the gate
+        QFile(gate).open(QIODevice::WriteOnly);  // opens and closes the gate for all at once
+
+        // The losers end within moments; give them a few seconds, then the winner must still run.
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<QProcess*> running;
+        do {
+            running.clear();
+            for (auto& copy : copies) {
+                if (copy->state() != QProcess::NotRunning && !copy->waitForFinished(5)) running.push_back(copy.get());
+            }
+        } while (running.size() > 1 && timer.elapsed() < 5000);
+        ASSERT_EQ(running.size(), 1u) << "exactly one copy must keep running";
+        QProcess* survivor = running.front();
+        EXPECT_FALSE(survivor->waitForFinished(200));
+        for (auto& copy : copies) {
+            if (copy.get() != survivor) {
+                EXPECT_EQ(copy->exitCode(), 0);
+            }
+        }
+        EXPECT_TRUE(session.WaitUntilLockedBy(*survivor, 0));
+
+        survivor->terminate();
+        ASSERT_TRUE(survivor->waitForFinished(5000));
+        EXPECT_EQ(survivor->exitCode(), 0);
+        EXPECT_EQ(session.RuntimeEntries(), QStringList{}) << "the lock outlived the game";
+    }
+}
+
+// Runs the game on a private X server, where a window can really be seen.
+class OnXServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty()) {
+            GTEST_SKIP() << "needs Xvfb and xwininfo";
+        }
+        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        ASSERT_TRUE(server_.waitForReadyRead(10000)) << "Xvfb did not start";
+        display_ = ":" + QString::fromLatin1(server_.readAllStandardOutput()).trimmed();
+        session.Set("DISPLAY", display_);
+        session.Set("QT_QPA_PLATFORM", "xcb");
+    }
+
+    void TearDown() override
+    {
+        server_.terminate();
+        server_.waitForFinished(5000);
+    }
+
+    bool WindowShown(int timeoutMs = 10000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            QProcess query;
+            query.start("xwininfo", {"-display", display_, "-name", "Tamrivo"});
+            query.waitForFinished(5000);
+            if (query.readAllStandardOutput().contains("Map State: IsViewable")) return true;
+            if (timer.elapsed() >= timeoutMs) return false;
+            QThread::msleep(50);
+        }
+    }
+
+    Session session;
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+TEST_F(OnXServer, AfterTheRunningCopyIsKilledTheNextStartShowsItsWindow)
+{
+    auto killed = session.Start();
+    ASSERT_TRUE(WindowShown());
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(5000));
+    ASSERT_FALSE(WindowShown(0));
+
+    auto next = session.Start();
+    EXPECT_TRUE(WindowShown()) << "the new start showed no window";
+    next->terminate();
+    ASSERT_TRUE(next->waitForFinished(5000));
+    EXPECT_EQ(next->exitCode(), 0);
     EXPECT_EQ(session.RuntimeEntries(), QStringList{});
 }
 
