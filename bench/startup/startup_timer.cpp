@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+// Starts a program once on the X server in $DISPLAY and prints how long it took from exec to
+// the mapping of its top-level window, and its peak memory (max RSS) when it ends.
+//
+//   tamrivo_startup_timer [--settle-ms N] [--timeout-ms N] [--] program [arguments...]
+//
+// prints one line: startup_ms=<ms> maxrss_kb=<kB> end=<exit:N|signal:N>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+struct Options {
+    int settleMs = 200;
+    int timeoutMs = 20000;
+    std::vector<char*> command;  // null-terminated for execvp
+};
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    std::fprintf(stderr, "tamrivo_startup_timer: %s\n", message.c_str());
+    std::exit(2);
+}
+
+std::optional<Options> ParseOptions(int argc, char* argv[])
+{
+    Options options;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if ((arg == "--settle-ms" || arg == "--timeout-ms") && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 0) return std::nullopt;
+            (arg == "--settle-ms" ? options.settleMs : options.timeoutMs) = static_cast<int>(value);
+            continue;
+        }
+        if (arg.starts_with("--")) return std::nullopt;
+        break;
+    }
+    for (; i < argc; ++i) options.command.push_back(argv[i]);
+    if (options.command.empty()) return std::nullopt;
+    options.command.push_back(nullptr);
+    return options;
+}
+
+double NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The X connection, watching the root window for its children being mapped. With no window
+// manager running, a program's top-level window is one of those children.
+class RootWatch {
+public:
+    RootWatch()
+    {
+        int screenNumber = 0;
+        connection_ = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(connection_)) Fail("cannot connect to the X server in $DISPLAY");
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int s = 0; s < screenNumber; ++s) xcb_screen_next(&screens);
+        root_ = screens.data->root;
+
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_void_cookie_t selected = xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        if (xcb_generic_error_t* error = xcb_request_check(connection_, selected)) {
+            std::free(error);
+            Fail("cannot watch the root window");
+        }
+        pidAtom_ = InternAtom("_NET_WM_PID");
+    }
+    ~RootWatch() { xcb_disconnect(connection_); }
+    RootWatch(const RootWatch&) = delete;
+    RootWatch& operator=(const RootWatch&) = delete;
+
+    int FileDescriptor() const { return xcb_get_file_descriptor(connection_); }
+
+    // The next top-level window that is mapped and does not belong to another process,
+    // or nothing if no event is waiting.
+    std::optional<xcb_window_t> NextMappedTopLevel(pid_t owner)
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> held(event, &std::free);
+            if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) continue;
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            // Popups (menus, tooltips) bypass the window manager and are not the window.
+            if (map->event != root_ || map->override_redirect) continue;
+            const std::optional<pid_t> pid = WindowPid(map->window);
+            if (pid && *pid != owner) continue;
+            return map->window;
+        }
+        if (xcb_connection_has_error(connection_)) Fail("lost the X server");
+        return std::nullopt;
+    }
+
+private:
+    xcb_atom_t InternAtom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        if (reply == nullptr) Fail("cannot intern an atom");
+        const xcb_atom_t atom = reply->atom;
+        std::free(reply);
+        return atom;
+    }
+
+    // The process that says it owns `window`, if it says so.
+    std::optional<pid_t> WindowPid(xcb_window_t window)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (reply == nullptr) return std::nullopt;
+        std::optional<pid_t> pid;
+        if (reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
+            pid = static_cast<pid_t>(*static_cast<const uint32_t*>(xcb_get_property_value(reply)));
+        }
+        std::free(reply);
+        return pid;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_atom_t pidAtom_ = 0;
+};
+
+// A fresh private runtime folder per run, so the game's one-copy lock never sees an earlier
+// run's lock and every run starts alike.
+class RuntimeFolder {
+public:
+    RuntimeFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tamrivo-run-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a runtime folder: " + std::string(std::strerror(errno)));
+        path_ = pattern;  // mkdtemp makes it with mode 0700, as a runtime folder must be
+    }
+    ~RuntimeFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The moment just before exec, written by the child into a page it shares with the parent.
+double* SharedStartTime()
+{
+    void* page = ::mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) Fail("cannot map a shared page");
+    return static_cast<double*>(page);
+}
+
+pid_t Launch(const Options& options, const RuntimeFolder& runtime, int xFileDescriptor, double* startMs)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) Fail("cannot fork");
+    if (pid > 0) return pid;
+
+    ::close(xFileDescriptor);  // our X connection is the watcher's, not the program's
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0) {
+        ::dup2(devNull, STDOUT_FILENO);
+        ::close(devNull);
+    }
+    *startMs = NowMs();
+    ::execvp(options.command[0], options.command.data());
+    std::fprintf(stderr, "tamrivo_startup_timer: cannot run %s: %s\n", options.command[0], std::strerror(errno));
+    ::_exit(127);
+}
+
+std::string DescribeEnd(int status)
+{
+    if (WIFEXITED(status)) return "exit:" + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal:" + std::to_string(WTERMSIG(status));
+    return "unknown";
+}
+
+// Ends the program with SIGTERM (SIGKILL if it hangs) and returns its wait status and usage.
+std::pair<int, rusage> Stop(pid_t pid, const char* name)
+{
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    const double deadline = NowMs() + 5000;
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) return {status, usage};
+        if (done < 0) Fail("lost the child process");
+        if (NowMs() > deadline) {
+            ::kill(pid, SIGKILL);
+            if (::wait4(pid, &status, 0, &usage) != pid) Fail("lost the child process");
+            std::fprintf(stderr, "tamrivo_startup_timer: %s ignored SIGTERM and was killed\n", name);
+            return {status, usage};
+        }
+        ::usleep(1000);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: %s [--settle-ms N] [--timeout-ms N] [--] program [arguments...]\n", argv[0]);
+        return 2;
+    }
+
+    RootWatch watch;
+    const RuntimeFolder runtime;
+    double* startMs = SharedStartTime();
+    const pid_t pid = Launch(*options, runtime, watch.FileDescriptor(), startMs);
+
+    std::optional<double> mappedMs;
+    const double deadline = NowMs() + options->timeoutMs;
+    while (!mappedMs) {
+        if (watch.NextMappedTopLevel(pid)) {
+            mappedMs = NowMs();
+            break;
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            Fail(std::string("the program ended (") + DescribeEnd(status) + ") before showing a window");
+        }
+        if (NowMs() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            Fail("no window was shown in time");
+        }
+        pollfd x{watch.FileDescriptor(), POLLIN, 0};
+        ::poll(&x, 1, 10);
+    }
+
+    // Peak memory should include the first paint, which follows the mapping closely; the
+    // program is left alone that long before it is told to end.
+    ::usleep(static_cast<useconds_t>(options->settleMs) * 1000);
+    const auto [status, usage] = Stop(pid, options->command[0]);
+
+    std::printf("startup_ms=%.2f maxrss_kb=%ld end=%s\n", *mappedMs - *startMs, usage.ru_maxrss,
+                DescribeEnd(status).c_str());
+    return 0;
+}
