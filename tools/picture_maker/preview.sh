@@ -1,0 +1,50 @@
+#!/bin/sh
+# Draws the pictures into build/preview and makes enlarged PNGs and a 1:1 board to look at.
+# Usage: tools/picture_maker/preview.sh [BUILD_DIR]   (default build/assets-work)
+set -eu
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build/assets-work}"
+out="$root/build/preview"
+rm -rf "$out"
+mkdir -p "$out/big"
+"$build/tools/picture_maker/tamrivo_picture_maker" "$out/files"
+
+for size in 56 42 28; do
+    for f in "$out"/files/cells/$size/*.bmp; do
+        name="$(basename "$f" .bmp)"
+        convert "$f" -scale "$((800 * 56 / size))%" "$out/big/$size-$name.png"
+    done
+    # one row of all eight codes at 1:1, and the same row enlarged
+    convert "$out"/files/cells/$size/*.bmp +append "$out/row-$size.png"
+done
+convert "$out/row-56.png" "$out/row-42.png" "$out/row-28.png" -background "rgb(198,199,198)" -gravity west -append "$out/rows.png"
+convert "$out/rows.png" -scale 400% "$out/rows-4x.png"
+
+# a board of 11 x 11 cells at each size, every second row shifted by half a cell, as the game lays it out
+for size in 56 42 28; do
+    h=$((size * 13 / 14))
+    rows=""
+    for r in 1 2 3 4 5 6 7 8 9 10 11; do
+        cells=""
+        for c in 1 2 3 4 5 6 7 8 9 10 11; do
+            code=$(( (r * 7 + c * 3) % 11 ))
+            [ $code -gt 1 ] && code=0
+            [ $r -eq 6 ] && [ $c -ge 3 ] && [ $c -le 8 ] && code=$((c - 1))
+            cells="$cells $(ls "$out"/files/cells/$size/$code-*.bmp)"
+        done
+        if [ $((r % 2)) -eq 0 ]; then
+            convert $cells +append -background "rgb(198,199,198)" -gravity east -splice "$((size / 2))x0" "$out/r$r.png"
+        else
+            convert $cells +append -background "rgb(198,199,198)" -gravity west -splice "0x0" -gravity east -splice "$((size / 2))x0" "$out/r$r.png"
+        fi
+        rows="$rows $out/r$r.png"
+    done
+    convert $rows -append "$out/board-$size.png"
+    rm -f $rows
+    : "$h"
+done
+
+for size in 16 32 48; do
+    convert "$out/files/icon/tamrivo-$size.png" -background "rgb(60,90,140)" -flatten -scale "$((800 * 48 / size))%" "$out/icon-$size-big.png"
+done
+echo "previews in $out"
