@@ -55,8 +55,11 @@ public:
             // Like a player closing in: a cell next to the cat, so that games also end in captures.
             const int next = cat + Neighbours[Uniform(0, 5)].Delta(RowOf(cat));
             const CellWidget* cell = window_.Board().imgMap(next);
-            QTest::mouseClick(handle, Qt::LeftButton, {}, cell->mapTo(&window_, cell->rect().center()));
-            return false;
+            const QPoint centre = cell->geometry().center();
+            if (client->rect().contains(centre)) {
+                QTest::mouseClick(handle, Qt::LeftButton, {}, client->mapTo(&window_, centre));
+                return false;
+            }
         }
         if (roll < 80) {
             const QPoint at = client->mapTo(&window_, QPoint(Uniform(0, client->width() - 1), Uniform(0, client->height() - 1)));
@@ -170,11 +173,16 @@ TEST(MonkeyPlayer, RandomEventsKeepBoardViewAndMenusInStep)
         }
         if (event == WarmUp) residentAfterWarmUp = ResidentKiB();
     }
-    const long growth = ResidentKiB() - residentAfterWarmUp;
-    std::cout << "resident memory grew by " << growth << " KiB after the first " << WarmUp << " events; "
-              << monkey.escapes << " escapes, " << monkey.captures << " captures\n";
+    std::cout << monkey.escapes << " escapes, " << monkey.captures << " captures\n";
     EXPECT_GT(monkey.escapes, 0) << "the monkey never finished a game by escape";
     EXPECT_GT(monkey.captures, 0) << "the monkey never caught the cat";
+
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, so resident size says nothing here; "
+                    "its leak check covers this build";
+#endif
+    const long growth = ResidentKiB() - residentAfterWarmUp;
+    std::cout << "resident memory grew by " << growth << " KiB after the first " << WarmUp << " events\n";
     EXPECT_LT(growth, AllowedGrowthKiB) << "memory keeps growing";
 }
 
