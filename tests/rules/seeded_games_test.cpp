@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+// Thousands of seeded games with both cats, checked turn by turn against an independent model.
+#include "reference_routes.h"
+
+#include "rules/distance_field.h"
+#include "rules/game_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tamrivo::test {
+namespace {
+
+// The game's own generator, counting how many values the rules take.
+class CountingRandom final : public RandomSource {
+public:
+    explicit CountingRandom(double seed) : inner_(seed) {}
+    float NextUniform() override
+    {
+        ++drawn_;
+        return inner_.NextUniform();
+    }
+    int Drawn() const { return drawn_; }
+
+private:
+    TimeOfDayRandom inner_;
+    int drawn_ = 0;
+};
+
+struct Tally {
+    int games = 0;
+    int escapes = 0;
+    int captures = 0;
+    int smartMoves = 0;
+    int smartMovesWithoutRoute = 0;
+    int randomMoves = 0;
+    int ignoredClicks = 0;
+};
+
+class SeededGame {
+public:
+    SeededGame(unsigned seed, Tally& tally)
+        : seed_(seed), random_(seed * 0.37), player_(seed), tally_(tally)
+    {
+    }
+
+    // Plays a first game, clicks once more to start a second one, and plays that to its end.
+    void Play()
+    {
+        rules_.NewGame();
+        CheckNewGame(0, 1);
+        for (int game = 0; game < 2 && !::testing::Test::HasFailure(); ++game) {
+            ++tally_.games;
+            for (int turn = 0; state_.CatCell != 0 && !::testing::Test::HasFailure(); ++turn) {
+                ASSERT_LT(turn, 400) << "a game must end: each accepted click blocks a free cell";
+                if (std::bernoulli_distribution(0.1)(player_)) state_.CatMode = static_cast<Int16>(SmartCat - state_.CatMode);
+                PlayTurn(ChooseClick());
+            }
+            const int drawn = random_.Drawn();
+            const int repaints = repaints_;
+            rules_.imgMap_Click(Uniform(1, CellCount));
+            CheckNewGame(drawn, repaints + 1);
+        }
+    }
+
+private:
+    int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(player_); }
+
+    // Often a free cell next to the cat, as a player hemming it in would click, else any free
+    // cell, and now and then any cell at all.
+    int ChooseClick()
+    {
+        if (std::bernoulli_distribution(0.15)(player_)) return Uniform(1, CellCount);
+        std::vector<int> free;
+        if (std::bernoulli_distribution(0.85)(player_)) {
+            for (const Step& step : GeometricNeighbours(state_.CatCell)) {
+                if (state_.Shown[step.cell] == Free) free.push_back(step.cell);
+            }
+        }
+        if (free.empty()) {
+            for (int cell = 1; cell <= CellCount; ++cell) {
+                if (state_.Shown[cell] == Free) free.push_back(cell);
+            }
+        }
+        return free[Uniform(0, static_cast<int>(free.size()) - 1)];
+    }
+
+    void CheckNewGame(int drawnBefore, int expectedRepaints)
+    {
+        ASSERT_EQ(state_.CatCell, CentreCell) << Where();
+        ASSERT_EQ(state_.Board[CentreCell], CatDownLeft) << Where();
+        const int blocked = static_cast<int>(std::count(state_.Board.begin(), state_.Board.end(), Blocked));
+        EXPECT_GE(blocked, 3) << Where();
+        EXPECT_LE(blocked, 14) << Where();
+        EXPECT_EQ(blocked + 1 + std::count(state_.Board.begin(), state_.Board.end(), Free), CellCount)
+            << "a new board holds only free cells, blocked cells and the cat " << Where();
+        EXPECT_GE(random_.Drawn() - drawnBefore, blocked + 1)
+            << "one value for the count and at least one per blocked cell " << Where();
+        EXPECT_EQ(repaints_, expectedRepaints) << Where();
+        EXPECT_EQ(state_.Shown, state_.Board) << Where();
+    }
+
+    void PlayTurn(int click)
+    {
+        const GameState before = state_;
+        const int drawnBefore = random_.Drawn();
+        const int repaintsBefore = repaints_;
+        const Int16 mode = state_.CatMode;
+        clicked_ = click;
+
+        rules_.imgMap_Click(click);
+        const int drawn = random_.Drawn() - drawnBefore;
+
+        if (before.Shown[click] != Free) {
+            ++tally_.ignoredClicks;
+            EXPECT_EQ(state_.Board, before.Board) << "an ignored click changed the board " << Where();
+            EXPECT_EQ(state_.CatCell, before.CatCell) << Where();
+            EXPECT_EQ(state_.FreeNeighbours, before.FreeNeighbours) << Where();
+            EXPECT_EQ(repaints_, repaintsBefore) << "an ignored click repainted " << Where();
+            EXPECT_EQ(drawn, 0) << Where();
+            return;
+        }
+        EXPECT_EQ(repaints_, repaintsBefore + 1) << "an accepted click repaints exactly once " << Where();
+        EXPECT_EQ(state_.Shown, state_.Board) << Where();
+
+        CellArray expected = before.Board;  // what the board must be, the cat's cells aside
+        expected[click] = Blocked;
+        const int cat = before.CatCell;
+        if (OnRing(cat)) {
+            ++tally_.escapes;
+            expected[cat] = Free;
+            EXPECT_EQ(state_.CatCell, 0) << "a cat on the ring escapes " << Where();
+            EXPECT_EQ(state_.Board, expected) << "an escaped cat leaves no picture " << Where();
+            EXPECT_EQ(drawn, 0) << Where();
+            return;
+        }
+
+        std::vector<Step> open;
+        for (const Step& step : GeometricNeighbours(cat)) {
+            if (expected[step.cell] == Free) open.push_back(step);
+        }
+        if (open.empty()) {
+            ++tally_.captures;
+            EXPECT_EQ(state_.CatCell, 0) << "a cat with no free neighbour is caught " << Where();
+            EXPECT_EQ(state_.FreeNeighbours, 0) << Where();
+            EXPECT_EQ(state_.Board, expected) << "the caught cat keeps its cell and pose " << Where();
+            EXPECT_EQ(drawn, 0) << Where();
+            return;
+        }
+
+        EXPECT_EQ(state_.FreeNeighbours, static_cast<int>(open.size())) << Where();
+        EXPECT_EQ(drawn, 1) << "a move takes exactly one random value " << Where();
+        const auto target = std::find_if(open.begin(), open.end(),
+                                          [&](const Step& step) { return step.cell == state_.CatCell; });
+        ASSERT_NE(target, open.end()) << "the cat went to " << state_.CatCell
+                                      << ", which is not a free neighbour of " << cat << " " << Where();
+        expected[cat] = Free;
+        expected[target->cell] = target->pose;
+        EXPECT_EQ(state_.Board, expected) << "the move changes only the two cells, with the right pose "
+                                          << Where();
+
+        if (mode == RandomCat) {
+            ++tally_.randomMoves;
+            return;
+        }
+        ++tally_.smartMoves;
+        CellArray blocked = before.Board;
+        blocked[click] = Blocked;
+        const auto field = BuildDistanceField(blocked);
+        const auto reference = ExpectedField(blocked);
+        for (int cell = 1; cell <= CellCount; ++cell) {
+            ASSERT_EQ(field[cell], reference[cell]) << "distance of cell " << cell << " " << Where();
+        }
+        const auto steps = StepsToEdge(blocked, cat);
+        int best = NoRoute;
+        for (const Step& step : open) best = std::min(best, steps[step.cell]);
+        if (best == NoRoute) {
+            ++tally_.smartMovesWithoutRoute;
+        } else {
+            EXPECT_EQ(steps[state_.CatCell], best)
+                << "the smart cat took a neighbour " << steps[state_.CatCell]
+                << " steps from an exit while one was " << best << " away " << Where();
+        }
+    }
+
+    std::string Where() const
+    {
+        return "(seed " + std::to_string(seed_) + ", click on " + std::to_string(clicked_) + ")";
+    }
+
+    unsigned seed_;
+    GameState state_;
+    CountingRandom random_;
+    std::mt19937 player_;
+    Tally& tally_;
+    int clicked_ = 0;
+    int repaints_ = 0;
+    GameRules rules_{state_, random_, [this] {
+                         state_.Shown = state_.Board;
+                         ++repaints_;
+                     }};
+};
+
+TEST(SeededGames, EveryTurnKeepsTheBoardConsistentAndTheSmartCatOnAShortestRoute)
+{
+    Tally tally;
+    for (unsigned seed = 1; seed <= 2000 && !::testing::Test::HasFailure(); ++seed) {
+        SeededGame game(seed, tally);
+        game.Play();
+    }
+    // The games must have reached every way a turn can end, or they proved little.
+    EXPECT_EQ(tally.games, 4000);
+    EXPECT_GT(tally.escapes, 500);
+    EXPECT_GT(tally.captures, 100);
+    EXPECT_GT(tally.smartMoves, 5000);
+    EXPECT_GT(tally.smartMovesWithoutRoute, 10);
+    EXPECT_GT(tally.randomMoves, 5000);
+    EXPECT_GT(tally.ignoredClicks, 500);
+    std::printf("games %d, escapes %d, captures %d, smart moves %d (%d with no route), random moves %d, "
+                "ignored clicks %d\n",
+                tally.games, tally.escapes, tally.captures, tally.smartMoves, tally.smartMovesWithoutRoute,
+                tally.randomMoves, tally.ignoredClicks);
+}
+
+}  // namespace
+}  // namespace tamrivo::test
