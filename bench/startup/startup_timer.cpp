@@ -20,9 +20,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -149,14 +151,32 @@ private:
     xcb_atom_t pidAtom_ = 0;
 };
 
+bool IsTmpfs(const char* path)
+{
+    struct statfs info {};
+    return ::statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+// Where the runtime folders go. A session's runtime folder is a tmpfs, where the sync that
+// the one-copy lock does on its file costs nothing; on a disk-backed /tmp the same sync costs
+// the game 1 to 6 ms that no player pays, so a tmpfs is preferred when there is one.
+std::string RuntimeBase()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string fallback = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    if (IsTmpfs(fallback.c_str())) return fallback;
+    if (IsTmpfs("/dev/shm") && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    std::fprintf(stderr, "tamrivo_startup_timer: no tmpfs found; runtime folders go to %s\n", fallback.c_str());
+    return fallback;
+}
+
 // A fresh private runtime folder per run, so the game's one-copy lock never sees an earlier
 // run's lock and every run starts alike.
 class RuntimeFolder {
 public:
     RuntimeFolder()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tamrivo-run-XXXXXX";
+        std::string pattern = RuntimeBase() + "/tamrivo-run-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a runtime folder: " + std::string(std::strerror(errno)));
         path_ = pattern;  // mkdtemp makes it with mode 0700, as a runtime folder must be
     }
