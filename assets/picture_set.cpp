@@ -2,7 +2,9 @@
 // Reads the compiled-in pictures once; the lookup only hands out what was read.
 #include "assets/picture_set.h"
 
-#include <QImageReader>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <cassert>
@@ -42,15 +44,39 @@ const QPixmap& PictureSet::Picture(int CellWidth, int code) const
     return none;
 }
 
+// Qt's ico reader keeps 24-bit images opaque and drops their mask, so the images are taken
+// apart here: each directory entry points at a 40-byte header, bottom-up BGR rows, then the
+// 1-bit mask rows (1 = see-through), every row padded to 4 bytes.
 QIcon WindowIcon()
 {
-    // Every image of the .ico goes in, so each place the icon is shown can pick its own size.
+    QFile file(QStringLiteral(":/icon/tamrivo.ico"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray ico = file.readAll();
+    const auto byte = [&ico](qsizetype at) { return at < ico.size() ? static_cast<quint8>(ico[at]) : quint8{0}; };
+    const auto u16 = [&byte](qsizetype at) { return quint32(byte(at)) | quint32(byte(at + 1)) << 8; };
+    const auto u32 = [&u16](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+
     QIcon icon;
-    QImageReader reader(QStringLiteral(":/icon/tamrivo.ico"), "ICO");
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        if (!reader.jumpToImage(i)) break;
-        const QImage image = reader.read();
-        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    for (quint32 entry = 0; entry < u16(4); ++entry) {
+        const qsizetype start = u32(6 + 16 * entry + 12);
+        const int width = static_cast<int>(u32(start + 4));
+        const int height = static_cast<int>(u32(start + 8)) / 2;
+        if (u16(start + 14) != 24 || width <= 0 || height <= 0) continue;
+        const qsizetype colourRow = (3 * width + 3) / 4 * 4;
+        const qsizetype maskRow = (width + 31) / 32 * 4;
+        const qsizetype colour = start + 40;
+        const qsizetype mask = colour + colourRow * height;
+        if (mask + maskRow * height > ico.size()) continue;
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y) {
+            const qsizetype row = height - 1 - y;
+            for (int x = 0; x < width; ++x) {
+                const qsizetype p = colour + row * colourRow + 3 * x;
+                const bool clear = (byte(mask + row * maskRow + x / 8) & (0x80 >> (x % 8))) != 0;
+                image.setPixel(x, y, qRgba(byte(p + 2), byte(p + 1), byte(p), clear ? 0 : 255));
+            }
+        }
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

@@ -22,15 +22,17 @@ constexpr Rgb White{255, 255, 255};
 constexpr Rgb Green{0, 128, 0};
 constexpr Rgb Olive{128, 128, 0};
 
-// Per size: the cat's height in half pixels, the rim's width in samples, and the lightest rim
-// colour (white would glare at 16 pixels, so the smallest image stops at silver).
+// Per size: the cat's height in half pixels, the rim's width in samples, the lightest rim colour
+// (white would glare at 16 pixels, so the smallest image stops at silver), and from what share
+// of a pixel the cat makes it black (lower at 16, so that thin ears and tail stay solid).
 struct IconLayout {
     int size;
     int catHalfPixels;
     int rimSamples;
     int lightest;
+    int blackFrom;
 };
-constexpr std::array<IconLayout, 3> Layouts{{{16, 26, 11, 192}, {32, 56, 24, 255}, {48, 86, 30, 255}}};
+constexpr std::array<IconLayout, 3> Layouts{{{16, 28, 11, 192, 80}, {32, 56, 24, 255, 160}, {48, 86, 24, 255, 160}}};
 
 struct Box {
     int left = std::numeric_limits<int>::max();
@@ -108,11 +110,13 @@ SampleMask Dilated(const SampleMask& mask, int radius)
 
 // The rim is the light colour darkened by how much of the pixel the cat covers, put on the
 // nearest of the few greys an icon palette of this kind uses.
-Rgb RimColour(int lightest, int catCoverage)
+Rgb RimColour(const IconLayout& layout, int catCoverage)
 {
+    if (catCoverage >= layout.blackFrom) return Black;
+    const int lightest = layout.lightest;
     const int value = lightest * (SamplesPerPixelSquared - catCoverage) / SamplesPerPixelSquared;
-    Rgb best = Black;
-    for (const Rgb& c : {Grey, Silver, White}) {
+    Rgb best = Grey;
+    for (const Rgb& c : {Silver, White}) {
         if (c.r > lightest) continue;
         if (std::abs(c.r - value) < std::abs(best.r - value)) best = c;
     }
@@ -130,11 +134,26 @@ IconImage Draw(const IconLayout& layout)
     for (std::size_t i = 0; i < catCoverage.size(); ++i) {
         if (rimCoverage[i] < SamplesPerPixelSquared / 2) continue;
         icon.transparent[i] = false;
-        icon.colour.pixels[i] = RimColour(layout.lightest, catCoverage[i]);
+        icon.colour.pixels[i] = RimColour(layout, catCoverage[i]);
+    }
+    // However thin the rim came out, the cat never touches a see-through pixel directly.
+    const int w = layout.size;
+    std::vector<std::size_t> edging;
+    for (std::size_t i = 0; i < catCoverage.size(); ++i) {
+        if (!icon.transparent[i]) continue;
+        const int x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+        const auto black = [&](int nx, int ny) {
+            return nx >= 0 && ny >= 0 && nx < w && ny < w && !icon.transparent[static_cast<std::size_t>(ny) * w + nx] &&
+                   icon.colour.At(nx, ny) == Black;
+        };
+        if (black(x - 1, y) || black(x + 1, y) || black(x, y - 1) || black(x, y + 1)) edging.push_back(i);
+    }
+    for (std::size_t i : edging) {
+        icon.transparent[i] = false;
+        icon.colour.pixels[i] = RimColour(layout, catCoverage[i]);
     }
     // At the largest size there is room for a tuft of the board's green under the front paws.
     if (layout.size == 48) {
-        const int w = layout.size;
         int bottom = 0;
         for (int y = 0; y < w; ++y) {
             for (int x = 0; x < w; ++x) {

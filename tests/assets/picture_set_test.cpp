@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// The compiled-in pictures as the window gets them: lookup by size and code, and the window icon.
+#include "assets/picture_set.h"
+#include "picture_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSize>
+
+#include <set>
+#include <utility>
+
+namespace tamrivo::test {
+namespace {
+
+class PictureSetTest : public testing::TestWithParam<std::tuple<int, int>> {
+protected:
+    static void SetUpTestSuite() { pictures = new PictureSet; }
+    static void TearDownTestSuite()
+    {
+        delete pictures;
+        pictures = nullptr;
+    }
+    static PictureSet* pictures;
+};
+PictureSet* PictureSetTest::pictures = nullptr;
+
+TEST_P(PictureSetTest, LookupGivesTheCommittedPictureOfThatSize)
+{
+    const auto [sizeIndex, code] = GetParam();
+    const PictureSize& size = PictureSizes.at(static_cast<std::size_t>(sizeIndex));
+    const std::array<QPixmap, 8>& set = size.width == 28 ? pictures->imgShow28 : size.width == 42 ? pictures->imgShow42 : pictures->imgShow56;
+    const QPixmap& picture = pictures->Picture(size.width, code);
+    EXPECT_EQ(&picture, &set[static_cast<std::size_t>(code)]) << "the lookup hands out the held picture itself";
+    ASSERT_EQ(picture.size(), QSize(size.width, size.height));
+
+    const Bitmap committed = ReadPicture(size.width, code);
+    ASSERT_EQ(committed.width, size.width);
+    const QImage image = picture.toImage();
+    int differing = 0;
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (Rgb{c.red(), c.green(), c.blue()} != committed.At(x, y) || c.alpha() != 255) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels unlike the committed file";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPairs, PictureSetTest, testing::Combine(testing::Range(0, 3), testing::Range(0, 8)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::to_string(PictureSizes.at(static_cast<std::size_t>(std::get<0>(info.param))).width) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+TEST(WindowIconTest, OffersThe16And32And48PixelImages)
+{
+    const QIcon icon = WindowIcon();
+    ASSERT_FALSE(icon.isNull());
+    std::set<std::pair<int, int>> sizes;
+    for (const QSize& s : icon.availableSizes()) sizes.emplace(s.width(), s.height());
+    EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{16, 16}, {32, 32}, {48, 48}}));
+    // The mask comes through: a corner is see-through, the middle of the cat is not.
+    const QImage large = icon.pixmap(QSize(48, 48)).toImage();
+    ASSERT_EQ(large.size(), QSize(48, 48));
+    EXPECT_EQ(large.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(large.pixelColor(24, 36).alpha(), 255);
+}
+
+// The PNGs for the desktop icon theme are the same images as the .ico, mask turned into alpha.
+class IconPngTest : public testing::TestWithParam<int> {};
+
+TEST_P(IconPngTest, MatchesTheIconImageOfItsSize)
+{
+    constexpr int sizes[] = {16, 32, 48};
+    const int size = sizes[GetParam()];
+    const Bytes ico = ReadBytes(AssetPath("icon/tamrivo.ico"));
+    ASSERT_EQ(ico.size(), 11502u);
+    const IconImage expected = DecodeIconImage(ico, U32(ico, 6 + 16 * static_cast<std::size_t>(GetParam()) + 12));
+    ASSERT_EQ(expected.colour.width, size);
+    QImage png;
+    ASSERT_TRUE(png.load(QString::fromStdString(AssetPath("icon/tamrivo-" + std::to_string(size) + ".png")), "PNG"));
+    ASSERT_EQ(png.size(), QSize(size, size));
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QColor c = png.pixelColor(x, y);
+            if (expected.Clear(x, y)) {
+                EXPECT_EQ(c.alpha(), 0) << "(" << x << ", " << y << ")";
+            } else {
+                EXPECT_EQ(c.alpha(), 255) << "(" << x << ", " << y << ")";
+                EXPECT_EQ((Rgb{c.red(), c.green(), c.blue()}), expected.colour.At(x, y)) << "(" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeSizes, IconPngTest, testing::Range(0, 3));
+
+}  // namespace
+}  // namespace tamrivo::test
+
+int main(int argc, char** argv)
+{
+    // The tests run with no display, also when CTest lists them at build time.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
