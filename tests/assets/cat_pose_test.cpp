@@ -211,14 +211,6 @@ TEST_P(CatPictureTest, OnlyTheFacingEarLeavesTheDisc)
     }
 }
 
-TEST_P(CatPictureTest, BackViewSitsOnTheRim)
-{
-    if (ThePose().code != 2) GTEST_SKIP() << "only the up-right back view sits on the rim";
-    bool onBottomRow = false;
-    for (int x = 0; x < cat.width; ++x) onBottomRow = onBottomRow || Darkness(cat, free, x, cat.height - 1) >= 0.5;
-    EXPECT_TRUE(onBottomRow) << "the base should meet the rim at the bottom";
-}
-
 std::string PoseName(const testing::TestParamInfo<std::tuple<int, Pose>>& info)
 {
     return std::to_string(PictureSizes.at(static_cast<std::size_t>(std::get<0>(info.param))).width) + "_" +
@@ -226,6 +218,19 @@ std::string PoseName(const testing::TestParamInfo<std::tuple<int, Pose>>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCats, CatPictureTest, testing::Combine(testing::Range(0, 3), testing::ValuesIn(Poses)), PoseName);
+
+TEST(BackViewTest, UpRightBackViewSitsOnTheRim)
+{
+    for (const PictureSize& size : PictureSizes) {
+        const Bitmap cat = ReadPicture(size.width, 2);
+        const Bitmap free = ReadPicture(size.width, 0);
+        ASSERT_EQ(cat.width, size.width);
+        ASSERT_EQ(free.width, size.width);
+        bool onBottomRow = false;
+        for (int x = 0; x < cat.width; ++x) onBottomRow = onBottomRow || Darkness(cat, free, x, cat.height - 1) >= 0.5;
+        EXPECT_TRUE(onBottomRow) << "at " << size.width << " pixels the base should meet the rim at the bottom";
+    }
+}
 
 // Picture `mirror` is picture `original` flipped left to right and then moved left by `shift`
 // fourteenths of the width.
@@ -304,12 +309,19 @@ TEST_P(ReductionTest, SmallerPicturesAreAreaMeansOfTheLargest)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(SmallerSizes, ReductionTest, testing::Combine(testing::Range(0, 2), testing::Range(0, 8)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::to_string(PictureSizes.at(static_cast<std::size_t>(std::get<0>(info.param))).width) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
 // The 28-pixel picture blown up twice is the 56-pixel one except where an outline crosses a
 // 2 x 2 block: wherever the block is one colour, the small pixel has that colour.
-TEST_P(ReductionTest, HalfSizeEnlargedMatchesTheLargestAwayFromOutlines)
+class HalfSizeTest : public testing::TestWithParam<int> {};
+
+TEST_P(HalfSizeTest, EnlargedTwiceMatchesTheLargestAwayFromOutlines)
 {
-    const int code = std::get<1>(GetParam());
-    if (std::get<0>(GetParam()) != 0) GTEST_SKIP() << "compared at half size";
+    const int code = GetParam();
     const Bitmap small = ReadPicture(28, code);
     const Bitmap large = ReadPicture(56, code);
     ASSERT_EQ(small.width, 28);
@@ -326,11 +338,7 @@ TEST_P(ReductionTest, HalfSizeEnlargedMatchesTheLargestAwayFromOutlines)
     EXPECT_GT(plainBlocks, small.width * small.height / 2) << "most blocks lie away from any outline";
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallerSizes, ReductionTest, testing::Combine(testing::Range(0, 2), testing::Range(0, 8)),
-                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
-                             return std::to_string(PictureSizes.at(static_cast<std::size_t>(std::get<0>(info.param))).width) + "_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllCodes, HalfSizeTest, testing::Range(0, 8));
 
 }  // namespace
 }  // namespace tamrivo::test

@@ -120,10 +120,12 @@ TEST_P(PictureFileTest, EveryChannelIsOnThe565Grid)
     }
 }
 
-// The bare discs: only surround, disc colour and blends of the two, and the disc fills about 76 per cent.
-TEST_P(PictureFileTest, EmptyCellsAreAnAntiAliasedDisc)
+// The bare discs (codes 0 and 1): only surround, disc colour and blends of the two, the disc
+// filling about three quarters of the picture.
+class EmptyCellTest : public PictureFileTest {};
+
+TEST_P(EmptyCellTest, IsAnAntiAliasedDisc)
 {
-    if (Code() > 1) GTEST_SKIP() << "cat pictures are checked against the free picture";
     const Bitmap p = Picture();
     ASSERT_FALSE(p.pixels.empty());
     const Rgb disc = Code() == 1 ? BlockedGreen : FreeGreen;
@@ -148,6 +150,7 @@ std::string Name(const testing::TestParamInfo<std::tuple<int, int>>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPictures, PictureFileTest, testing::Combine(testing::Range(0, 3), testing::Range(0, 8)), Name);
+INSTANTIATE_TEST_SUITE_P(FreeAndBlocked, EmptyCellTest, testing::Combine(testing::Range(0, 3), testing::Values(0, 1)), Name);
 
 }  // namespace
 }  // namespace tamrivo::test

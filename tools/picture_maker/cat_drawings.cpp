@@ -55,11 +55,11 @@ Drawing BackView()
         Path(P(224, 112)).Curve(P(224, 80), P(228, 40), P(238, 12)).Curve(P(258, 30), P(276, 48), P(290, 60)).Line(P(224, 112)).Closed(),
         Path(P(322, 60)).Curve(P(334, 45), P(345, 20), P(352, 2)).Curve(P(360, 0), P(365, 4), P(367, 10))
             .Curve(P(382, 45), P(390, 80), P(388, 112)).Line(P(322, 60)).Closed(),
-        // tail: out of the left haunch, up the side, hooked over at the tip
+        // tail: out of the left haunch, up the side, its tip hooked outwards (the front view's curls in)
         Path(P(205, 485))
             .Curve(P(140, 475), P(110, 430), P(105, 360))
-            .Curve(P(100, 280), P(105, 200), P(120, 160))
-            .Curve(P(130, 125), P(160, 115), P(175, 135))
+            .Curve(P(100, 280), P(102, 190), P(115, 145))
+            .Curve(P(124, 112), P(100, 98), P(84, 125))
             .Band(21, 22),
     };
 }
@@ -70,9 +70,9 @@ Drawing Profile()
 {
     return {
         Path(P(340, 125))
-            .Curve(P(282, 150), P(228, 205), P(206, 270))
-            .Curve(P(180, 330), P(155, 380), P(158, 425))
-            .Curve(P(160, 462), P(175, 468), P(200, 468))
+            .Curve(P(288, 152), P(236, 205), P(213, 270))
+            .Curve(P(188, 330), P(162, 380), P(164, 425))
+            .Curve(P(166, 462), P(180, 468), P(205, 468))
             .Line(P(390, 468))
             .Curve(P(420, 469), P(450, 466), P(453, 450))
             .Curve(P(455, 435), P(440, 432), P(425, 430))
@@ -84,11 +84,11 @@ Drawing Profile()
         Oval(P(447, 155), 36, 30),  // muzzle
         Path(P(330, 95)).Curve(P(335, 72), P(347, 50), P(358, 32)).Curve(P(372, 55), P(385, 65), P(395, 72)).Line(P(330, 95)).Closed(),
         Path(P(395, 72)).Curve(P(405, 62), P(414, 50), P(424, 38)).Curve(P(435, 62), P(442, 80), P(445, 100)).Line(P(395, 72)).Closed(),
-        Path(P(170, 448))
+        Path(P(178, 448))
             .Curve(P(115, 440), P(88, 390), P(86, 320))
             .Curve(P(84, 250), P(90, 160), P(107, 115))
             .Curve(P(120, 85), P(152, 78), P(162, 100))
-            .Band(17, 18),
+            .Band(19, 19),
     };
 }
 
@@ -97,27 +97,27 @@ Drawing Profile()
 Drawing FrontView()
 {
     return {
-        Path(P(250, 160))
-            .Curve(P(240, 195), P(215, 220), P(205, 260))
+        Path(P(242, 160))
+            .Curve(P(235, 195), P(215, 220), P(205, 260))
             .Curve(P(192, 310), P(188, 360), P(192, 410))
             .Curve(P(195, 455), P(205, 482), P(235, 485))
             .Line(P(385, 485))
             .Curve(P(415, 482), P(425, 455), P(428, 410))
             .Curve(P(432, 360), P(428, 310), P(415, 260))
-            .Curve(P(405, 220), P(380, 195), P(370, 160))
-            .Line(P(250, 160))
+            .Curve(P(408, 222), P(405, 195), P(398, 160))
+            .Line(P(242, 160))
             .Closed(),
-        Oval(P(285, 492), 30, 20),  // front paws
-        Oval(P(345, 490), 30, 20),
-        Path(P(308, 525)).Line(P(310, 470)).Line(P(322, 470)).Line(P(324, 525)).Closed(Op::Cut),
-        Oval(P(320, 130), 93, 80),  // head
+        Oval(P(282, 492), 31, 20),  // front paws
+        Oval(P(350, 490), 31, 20),
+        Path(P(305, 525)).Line(P(308, 465)).Line(P(324, 465)).Line(P(327, 525)).Closed(Op::Cut),
+        Oval(P(320, 130), 97, 77),  // head
         Path(P(232, 115)).Curve(P(232, 80), P(236, 40), P(245, 10)).Curve(P(263, 30), P(280, 50), P(292, 62)).Line(P(232, 115)).Closed(),
         Path(P(348, 62)).Curve(P(362, 48), P(380, 28), P(395, 2)).Curve(P(410, 38), P(412, 80), P(408, 115)).Line(P(348, 62)).Closed(),
         Path(P(210, 470))
             .Curve(P(160, 462), P(125, 420), P(121, 340))
             .Curve(P(118, 270), P(120, 190), P(135, 145))
             .Curve(P(145, 112), P(178, 105), P(190, 130))
-            .Band(22, 22),
+            .Band(21, 21),
     };
 }
 

@@ -22,7 +22,6 @@ convert "$out/rows.png" -scale 400% "$out/rows-4x.png"
 
 # a board of 11 x 11 cells at each size, every second row shifted by half a cell, as the game lays it out
 for size in 56 42 28; do
-    h=$((size * 13 / 14))
     rows=""
     for r in 1 2 3 4 5 6 7 8 9 10 11; do
         cells=""
@@ -32,16 +31,13 @@ for size in 56 42 28; do
             [ $r -eq 6 ] && [ $c -ge 3 ] && [ $c -le 8 ] && code=$((c - 1))
             cells="$cells $(ls "$out"/files/cells/$size/$code-*.bmp)"
         done
-        if [ $((r % 2)) -eq 0 ]; then
-            convert $cells +append -background "rgb(198,199,198)" -gravity east -splice "$((size / 2))x0" "$out/r$r.png"
-        else
-            convert $cells +append -background "rgb(198,199,198)" -gravity west -splice "0x0" -gravity east -splice "$((size / 2))x0" "$out/r$r.png"
-        fi
+        side=east
+        [ $((r % 2)) -eq 0 ] && side=west
+        convert $cells +append -background "rgb(198,199,198)" -gravity $side -splice "$((size / 2))x0" +repage "$out/r$r.png"
         rows="$rows $out/r$r.png"
     done
-    convert $rows -append "$out/board-$size.png"
+    convert $rows -append +repage "$out/board-$size.png"
     rm -f $rows
-    : "$h"
 done
 
 for size in 16 32 48; do
