@@ -37,7 +37,7 @@ public:
     // A 24-bit value from the back, or nothing when fewer than three bytes are left.
     std::optional<std::uint32_t> TakeBack24()
     {
-        if (back_ - front_ < 3 || Exhausted()) return std::nullopt;
+        if (back_ - front_ < 3) return std::nullopt;
         back_ -= 3;
         return static_cast<std::uint32_t>(data_[back_] | data_[back_ + 1] << 8 | data_[back_ + 2] << 16);
     }

@@ -62,7 +62,8 @@ SEEDS = {
         scatter([60, 62, 50, 51, 72, 73]) + scatter([1, 2, 3]) + scatter([7, 8, 9]),
     ),
     # Only 62 is open next to the centre: the smart cat steps there and back (no border cell is
-    # reachable), then blocking 62 catches it on 61.
+    # reachable), then blocking 62 catches it on 61; an off-board click after the capture is
+    # ignored, and a click on the caught cat starts a new game.
     "walled_in": seed(
         [click(5), click(6), click(62), click(0), click(61)],
         scatter([50, 51, 52, 60, 63, 72, 73, 74]) + [STEPS // 2, 0] + scatter([1, 2, 3]),
