@@ -10,23 +10,21 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace tamrivo::test {
 namespace {
 
+// One set for the whole suite, read once as the window reads it.
 class PictureSetTest : public testing::TestWithParam<std::tuple<int, int>> {
 protected:
-    static void SetUpTestSuite() { pictures = new PictureSet; }
-    static void TearDownTestSuite()
-    {
-        delete pictures;
-        pictures = nullptr;
-    }
-    static PictureSet* pictures;
+    static void SetUpTestSuite() { pictures = std::make_unique<PictureSet>(); }
+    static void TearDownTestSuite() { pictures.reset(); }
+    static inline std::unique_ptr<PictureSet> pictures;
 };
-PictureSet* PictureSetTest::pictures = nullptr;
 
 TEST_P(PictureSetTest, LookupGivesTheCommittedPictureOfThatSize)
 {
