@@ -1,48 +1,71 @@
 // SPDX-License-Identifier: MIT
 #include "distance_field.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tamrivo {
 
 namespace {
 
 constexpr Int16 Unset = 0;
 
-void MarkExits(CellArray& distance, int first, int last, int step)
+// The field while it is built: a plain array indexed by cell index (entry 0 unused), so the
+// hot loop has no bounds checks and no index arithmetic beyond the neighbour deltas.
+using Field = std::array<Int16, CellCount + 1>;
+
+void MarkExits(Field& distance, int first, int last, int step)
 {
     for (int i = first; i <= last; i += step) {
         if (distance[i] == Unset) distance[i] = ExitDistance;
     }
 }
 
-// One pass over the inner cells, top row first, left to right. Lowered entries are used at
-// once by the cells after them, so a route that runs with the pass settles in one sweep and
-// one that runs against it gains one step a sweep. Returns whether anything was lowered.
-bool Sweep(CellArray& distance)
+// One row of a sweep, left to right. A visit leaves a cell at the least of its value and its
+// six offers (a neighbour's value + 1) whatever order they are tried in, since no offer
+// depends on the cell itself; so they are taken as one minimum. A blocked cell (99) never
+// changes. There is no branch on the values, which would be mispredicted often while the
+// field settles, and the left neighbour's new value stays in a register rather than being
+// read back from the store just made. The row's parity fixes the diagonals at compile time.
+// Returns non-zero if an entry was lowered.
+template <int DiagonalA, int DiagonalB>
+int SweepRow(Field& distance, int rowStart)
 {
-    bool lowered = false;
-    bool evenRow = true;  // the first inner row is row 2
-    for (int rowStart = 13; rowStart <= 101; rowStart += RowLength) {
-        const int diagonalA = evenRow ? -10 : -12;
-        const int diagonalB = evenRow ? +12 : +10;
-        for (int i = rowStart; i <= rowStart + 8; ++i) {
-            for (int delta : {-1, +1, -RowLength, +RowLength, diagonalA, diagonalB}) {
-                const int offer = distance[i + delta] + 1;
-                if (offer < distance[i] && distance[i] != WallDistance) {
-                    distance[i] = static_cast<Int16>(offer);
-                    lowered = true;
-                }
-            }
-        }
-        evenRow = !evenRow;
+    int lowered = 0;
+    int left = distance[rowStart - 1];
+    for (int i = rowStart; i <= rowStart + 8; ++i) {
+        const int current = distance[i];
+        const int above = std::min<int>(distance[i - RowLength], distance[i + DiagonalA]);
+        const int below = std::min<int>(distance[i + RowLength], distance[i + DiagonalB]);
+        const int offer = std::min(std::min(left, static_cast<int>(distance[i + 1])), std::min(above, below)) + 1;
+        const int next = current == WallDistance ? current : std::min(current, offer);
+        lowered |= next ^ current;
+        distance[i] = static_cast<Int16>(next);
+        left = next;
     }
     return lowered;
+}
+
+// One pass over the inner cells, rows 2 to 10 from the top. Lowered entries are used at once
+// by the cells after them, so a route that runs with the pass settles in one sweep and one
+// that runs against it gains one step a sweep. Returns whether anything was lowered.
+bool Sweep(Field& distance)
+{
+    int lowered = 0;
+    for (int rowStart = 13; rowStart <= 101; rowStart += 2 * RowLength) {
+        lowered |= SweepRow<-10, +12>(distance, rowStart);  // rows 2, 4, 6, 8, 10
+        if (rowStart + RowLength <= 101) {
+            lowered |= SweepRow<-12, +10>(distance, rowStart + RowLength);  // rows 3, 5, 7, 9
+        }
+    }
+    return lowered != 0;
 }
 
 }  // namespace
 
 CellArray BuildDistanceField(const CellArray& board)
 {
-    CellArray distance;
+    Field distance{};
     for (int i = 1; i <= CellCount; ++i) {
         if (board[i] == Blocked) distance[i] = WallDistance;
     }
@@ -55,7 +78,10 @@ CellArray BuildDistanceField(const CellArray& board)
     }
     while (Sweep(distance)) {
     }
-    return distance;
+
+    CellArray field;
+    for (int i = 1; i <= CellCount; ++i) field[i] = distance[i];
+    return field;
 }
 
 }  // namespace tamrivo
