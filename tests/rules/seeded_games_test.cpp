@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -16,21 +18,28 @@
 namespace tamrivo::test {
 namespace {
 
-// The game's own generator, counting how many values the rules take.
-class CountingRandom final : public RandomSource {
+// The game's own generator, keeping every value it hands the rules so the test can replay them.
+class RecordingRandom final : public RandomSource {
 public:
-    explicit CountingRandom(double seed) : inner_(seed) {}
+    explicit RecordingRandom(double seed) : inner_(seed) {}
     float NextUniform() override
     {
-        ++drawn_;
-        return inner_.NextUniform();
+        values_.push_back(inner_.NextUniform());
+        return values_.back();
     }
-    int Drawn() const { return drawn_; }
+    int Drawn() const { return static_cast<int>(values_.size()); }
+    float Value(int i) const { return values_.at(static_cast<std::size_t>(i)); }
 
 private:
     TimeOfDayRandom inner_;
-    int drawn_ = 0;
+    std::vector<float> values_;
 };
+
+// Which of n choices a value picks, 0-based.
+int Pick(float u, std::size_t n)
+{
+    return static_cast<int>(std::floor(static_cast<double>(u) * static_cast<double>(n)));
+}
 
 struct Tally {
     int games = 0;
@@ -60,6 +69,7 @@ public:
                 ASSERT_LT(turn, 400) << "a game must end: each accepted click blocks a free cell";
                 if (std::bernoulli_distribution(0.1)(player_)) state_.CatMode = static_cast<Int16>(SmartCat - state_.CatMode);
                 PlayTurn(ChooseClick());
+                CheckInvariants();
             }
             const int drawn = random_.Drawn();
             const int repaints = repaints_;
@@ -97,12 +107,43 @@ private:
         const int blocked = static_cast<int>(std::count(state_.Board.begin(), state_.Board.end(), Blocked));
         EXPECT_GE(blocked, 3) << Where();
         EXPECT_LE(blocked, 14) << Where();
-        EXPECT_EQ(blocked + 1 + std::count(state_.Board.begin(), state_.Board.end(), Free), CellCount)
-            << "a new board holds only free cells, blocked cells and the cat " << Where();
-        EXPECT_GE(random_.Drawn() - drawnBefore, blocked + 1)
-            << "one value for the count and at least one per blocked cell " << Where();
+
+        // Replay the values the game took: the count, then one cell per attempt.
+        CellArray expected;
+        int next = drawnBefore;
+        for (int toBlock = Pick(random_.Value(next++), 12) + 3; toBlock > 0;) {
+            const int cell = Pick(random_.Value(next++), CellCount) + 1;
+            if (expected[cell] == Free && cell != CentreCell) {
+                expected[cell] = Blocked;
+                --toBlock;
+            }
+        }
+        expected[CentreCell] = CatDownLeft;
+        EXPECT_EQ(random_.Drawn(), next) << "the scatter took more values than it needed " << Where();
+        EXPECT_EQ(state_.Board, expected) << "the scatter does not match the values drawn " << Where();
         EXPECT_EQ(repaints_, expectedRepaints) << Where();
         EXPECT_EQ(state_.Shown, state_.Board) << Where();
+    }
+
+    // What holds after every turn, however it ended.
+    void CheckInvariants()
+    {
+        EXPECT_GE(state_.FreeNeighbours, 0) << Where();
+        EXPECT_LE(state_.FreeNeighbours, 6) << Where();
+        int cats = 0;
+        int strays = 0;
+        for (int cell = 1; cell <= CellCount; ++cell) {
+            const Int16 code = state_.Board[cell];
+            cats += IsCatCode(code) ? 1 : 0;
+            strays += code != Free && code != Blocked && !IsCatCode(code) ? 1 : 0;
+        }
+        EXPECT_EQ(strays, 0) << "only free, blocked and cat codes belong on the board " << Where();
+        if (state_.CatCell != 0) {
+            EXPECT_EQ(cats, 1) << "one cat while the game is on " << Where();
+            EXPECT_TRUE(IsCatCode(state_.Board[state_.CatCell])) << "the cat is on its cell " << Where();
+        } else {
+            EXPECT_LE(cats, 1) << "no cat after an escape, the caught one after a capture " << Where();
+        }
     }
 
     void PlayTurn(int click)
@@ -164,8 +205,11 @@ private:
         EXPECT_EQ(state_.Board, expected) << "the move changes only the two cells, with the right pose "
                                           << Where();
 
+        const float u = random_.Value(drawnBefore);
         if (mode == RandomCat) {
             ++tally_.randomMoves;
+            EXPECT_EQ(state_.CatCell, open[Pick(u, open.size())].cell)
+                << "the random cat must take the drawn free neighbour in walk order " << Where();
             return;
         }
         ++tally_.smartMoves;
@@ -176,6 +220,8 @@ private:
         for (int cell = 1; cell <= CellCount; ++cell) {
             ASSERT_EQ(field[cell], reference[cell]) << "distance of cell " << cell << " " << Where();
         }
+        // Routes that pass through the cat's own cell are never the shortest, so the cat's
+        // cell is a wall here.
         const auto steps = StepsToEdge(blocked, cat);
         int best = NoRoute;
         for (const Step& step : open) best = std::min(best, steps[step.cell]);
@@ -186,6 +232,12 @@ private:
                 << "the smart cat took a neighbour " << steps[state_.CatCell]
                 << " steps from an exit while one was " << best << " away " << Where();
         }
+        std::vector<int> nearest;  // in walk order; all free neighbours when none has a route
+        for (const Step& step : open) {
+            if (steps[step.cell] == best) nearest.push_back(step.cell);
+        }
+        EXPECT_EQ(state_.CatCell, nearest[Pick(u, nearest.size())])
+            << "the smart cat must take the drawn one of the nearest neighbours " << Where();
     }
 
     std::string Where() const
@@ -195,7 +247,7 @@ private:
 
     unsigned seed_;
     GameState state_;
-    CountingRandom random_;
+    RecordingRandom random_;
     std::mt19937 player_;
     Tally& tally_;
     int clicked_ = 0;
