@@ -37,7 +37,8 @@ int SweepRow(Field& distance, int rowStart)
         const int current = distance[i];
         const int above = std::min<int>(distance[i - RowLength], distance[i + DiagonalA]);
         const int below = std::min<int>(distance[i + RowLength], distance[i + DiagonalB]);
-        const int offer = std::min(std::min(left, static_cast<int>(distance[i + 1])), std::min(above, below)) + 1;
+        const int beside = std::min<int>(left, distance[i + 1]);
+        const int offer = std::min(beside, std::min(above, below)) + 1;
         const int next = current == WallDistance ? current : std::min(current, offer);
         lowered |= next ^ current;
         distance[i] = static_cast<Int16>(next);

@@ -67,7 +67,9 @@ public:
             ++tally_.games;
             for (int turn = 0; state_.CatCell != 0 && !::testing::Test::HasFailure(); ++turn) {
                 ASSERT_LT(turn, 400) << "a game must end: each accepted click blocks a free cell";
-                if (std::bernoulli_distribution(0.1)(player_)) state_.CatMode = static_cast<Int16>(SmartCat - state_.CatMode);
+                if (std::bernoulli_distribution(0.1)(player_)) {
+                    state_.CatMode = static_cast<Int16>(SmartCat - state_.CatMode);
+                }
                 PlayTurn(ChooseClick());
                 CheckInvariants();
             }
