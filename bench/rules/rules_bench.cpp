@@ -30,9 +30,9 @@ GameState MidGameBoard()
 }
 
 // One winding corridor from a single exit at the bottom right to the top left. Every other
-// row of it runs right to left and every turn goes up, against the sweeps' order, so each
-// sweep extends the field by about one step: the sweeps' worst case. The cat waits near the
-// far end; the cell behind it is a dead end, so clicking it leaves the cat's route as it is.
+// row of it runs right to left and every turn goes up, against the sweeps' order, so a sweep
+// there extends the field by one step: 32 sweeps, against 5 on the open board. The cat waits
+// near the far end; the cell behind it is a dead end, so clicking it leaves its route alone.
 GameState CorridorBoard()
 {
     GameState state;
