@@ -1,9 +1,9 @@
 #!/bin/sh
 # Draws the pictures into build/preview and makes enlarged PNGs and a 1:1 board to look at.
-# Usage: tools/picture_maker/preview.sh [BUILD_DIR]   (default build/assets-work)
+# Usage: tools/picture_maker/preview.sh [BUILD_DIR]   (default build/default)
 set -eu
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$root/build/assets-work}"
+build="${1:-$root/build/default}"
 out="$root/build/preview"
 rm -rf "$out"
 mkdir -p "$out/big"
