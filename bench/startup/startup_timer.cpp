@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,14 @@ struct Options {
     std::vector<char*> command;  // null-terminated for execvp
 };
 
+// Thrown rather than exited on, so that the runtime folder and the child are cleaned up.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 [[noreturn]] void Fail(const std::string& message)
 {
-    std::fprintf(stderr, "tamrivo_startup_timer: %s\n", message.c_str());
-    std::exit(2);
+    throw Failure(message);
 }
 
 std::optional<Options> ParseOptions(int argc, char* argv[])
@@ -220,6 +225,26 @@ pid_t Launch(const Options& options, const RuntimeFolder& runtime, int xFileDesc
     ::_exit(127);
 }
 
+// The launched program; one that is still running when a measure fails is killed and reaped.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    ~Child()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    void Reaped() { pid_ = 0; }
+
+private:
+    pid_t pid_;
+};
+
 std::string DescribeEnd(int status)
 {
     if (WIFEXITED(status)) return "exit:" + std::to_string(WEXITSTATUS(status));
@@ -228,24 +253,63 @@ std::string DescribeEnd(int status)
 }
 
 // Ends the program with SIGTERM (SIGKILL if it hangs) and returns its wait status and usage.
-std::pair<int, rusage> Stop(pid_t pid, const char* name)
+std::pair<int, rusage> Stop(Child& child, const char* name)
 {
+    const pid_t pid = child.Pid();
     ::kill(pid, SIGTERM);
     int status = 0;
     rusage usage{};
     const double deadline = NowMs() + 5000;
     for (;;) {
         const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) return {status, usage};
+        if (done == pid) {
+            child.Reaped();
+            return {status, usage};
+        }
         if (done < 0) Fail("lost the child process");
         if (NowMs() > deadline) {
             ::kill(pid, SIGKILL);
             if (::wait4(pid, &status, 0, &usage) != pid) Fail("lost the child process");
+            child.Reaped();
             std::fprintf(stderr, "tamrivo_startup_timer: %s ignored SIGTERM and was killed\n", name);
             return {status, usage};
         }
         ::usleep(1000);
     }
+}
+
+void Measure(const Options& options)
+{
+    RootWatch watch;
+    const RuntimeFolder runtime;
+    double* startMs = SharedStartTime();
+    Child child(Launch(options, runtime, watch.FileDescriptor(), startMs));
+    const pid_t pid = child.Pid();
+
+    std::optional<double> mappedMs;
+    const double deadline = NowMs() + options.timeoutMs;
+    while (!mappedMs) {
+        if (watch.NextMappedTopLevel(pid)) {
+            mappedMs = NowMs();
+            break;
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            child.Reaped();
+            Fail(std::string("the program ended (") + DescribeEnd(status) + ") before showing a window");
+        }
+        if (NowMs() > deadline) Fail("no window was shown in time");
+        pollfd x{watch.FileDescriptor(), POLLIN, 0};
+        ::poll(&x, 1, 10);
+    }
+
+    // Peak memory should include the first paint, which follows the mapping closely; the
+    // program is left alone that long before it is told to end.
+    ::usleep(static_cast<useconds_t>(options.settleMs) * 1000);
+    const auto [status, usage] = Stop(child, options.command[0]);
+
+    std::printf("startup_ms=%.2f maxrss_kb=%ld end=%s\n", *mappedMs - *startMs, usage.ru_maxrss,
+                DescribeEnd(status).c_str());
 }
 
 }  // namespace
@@ -257,38 +321,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s [--settle-ms N] [--timeout-ms N] [--] program [arguments...]\n", argv[0]);
         return 2;
     }
-
-    RootWatch watch;
-    const RuntimeFolder runtime;
-    double* startMs = SharedStartTime();
-    const pid_t pid = Launch(*options, runtime, watch.FileDescriptor(), startMs);
-
-    std::optional<double> mappedMs;
-    const double deadline = NowMs() + options->timeoutMs;
-    while (!mappedMs) {
-        if (watch.NextMappedTopLevel(pid)) {
-            mappedMs = NowMs();
-            break;
-        }
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            Fail(std::string("the program ended (") + DescribeEnd(status) + ") before showing a window");
-        }
-        if (NowMs() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            Fail("no window was shown in time");
-        }
-        pollfd x{watch.FileDescriptor(), POLLIN, 0};
-        ::poll(&x, 1, 10);
+    try {
+        Measure(*options);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "tamrivo_startup_timer: %s\n", failure.what());
+        return 2;
     }
-
-    // Peak memory should include the first paint, which follows the mapping closely; the
-    // program is left alone that long before it is told to end.
-    ::usleep(static_cast<useconds_t>(options->settleMs) * 1000);
-    const auto [status, usage] = Stop(pid, options->command[0]);
-
-    std::printf("startup_ms=%.2f maxrss_kb=%ld end=%s\n", *mappedMs - *startMs, usage.ru_maxrss,
-                DescribeEnd(status).c_str());
     return 0;
 }
