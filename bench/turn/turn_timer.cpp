@@ -153,14 +153,14 @@ public:
             const char* name;
             void (tamrivo::frmMain::*command)();
         };
-        const Change changesInTurn[] = {{"size_to_56", &tamrivo::frmMain::mnuSize56_Click},
+        const Change sizeCommands[] = {{"size_to_56", &tamrivo::frmMain::mnuSize56_Click},
                                         {"size_to_28", &tamrivo::frmMain::mnuSize28_Click}};
         std::vector<double> samples[2];
         for (int i = 0; i < changes; ++i) {
             for (int c = 0; c < 2; ++c) {
                 const long paintsBefore = paints_.paints;
                 const Clock::time_point start = Clock::now();
-                (window_.*changesInTurn[c].command)();
+                (window_.*sizeCommands[c].command)();
                 QCoreApplication::processEvents();
                 samples[c].push_back(MicrosecondsSince(start));
                 if (paints_.paints == paintsBefore) failed_ = true;
@@ -170,7 +170,7 @@ public:
         QCoreApplication::processEvents();
         for (int c = 0; c < 2; ++c) {
             const Summary s = Summarise(samples[c]);
-            std::printf("%s n=%d median_us=%.1f p90_us=%.1f\n", changesInTurn[c].name, changes, s.median, s.p90);
+            std::printf("%s n=%d median_us=%.1f p90_us=%.1f\n", sizeCommands[c].name, changes, s.median, s.p90);
         }
         if (failed_) std::fprintf(stderr, "tamrivo_turn_timer: a size change saw no repaint\n");
     }
