@@ -18,11 +18,34 @@ constexpr std::array<const char*, 8> PictureNames{
     "0-free", "1-blocked", "2-cat-up-right", "3-cat-right", "4-cat-down-right", "5-cat-down-left", "6-cat-left", "7-cat-up-left",
 };
 
+// The picture maker writes one kind of BMP: a 54-byte header, then 24-bit BGR rows, bottom-up,
+// each padded to 4 bytes. Reading that here skips QImageReader, whose image-plugin scan and
+// per-file set-up cost more start-up time than the 24 pictures themselves.
+QPixmap ReadBmp(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bmp = file.readAll();
+    const auto byte = [&bmp](qsizetype at) { return at < bmp.size() ? static_cast<quint8>(bmp[at]) : quint8{0}; };
+    const auto u16 = [&byte](qsizetype at) { return quint32(byte(at)) | quint32(byte(at + 1)) << 8; };
+    const auto u32 = [&u16](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+
+    const int width = static_cast<int>(u32(18));
+    const int height = static_cast<int>(u32(22));
+    const qsizetype start = u32(10);
+    const qsizetype row = (3 * qsizetype(width) + 3) / 4 * 4;
+    const bool plain = byte(0) == 'B' && byte(1) == 'M' && u16(28) == 24 && u32(30) == 0;
+    if (!plain || width <= 0 || height <= 0 || start + row * height > bmp.size()) return QPixmap(path, "BMP");
+    const QImage bottomUp(reinterpret_cast<const uchar*>(bmp.constData() + start), width, height, row,
+                          QImage::Format_BGR888);
+    return QPixmap::fromImage(bottomUp.mirrored(false, true));
+}
+
 std::array<QPixmap, 8> ReadSet(int width)
 {
     std::array<QPixmap, 8> set;
     for (std::size_t code = 0; code < set.size(); ++code) {
-        set[code] = QPixmap(QStringLiteral(":/cells/%1/%2.bmp").arg(width).arg(QLatin1String(PictureNames[code])), "BMP");
+        set[code] = ReadBmp(QStringLiteral(":/cells/%1/%2.bmp").arg(width).arg(QLatin1String(PictureNames[code])));
     }
     return set;
 }
