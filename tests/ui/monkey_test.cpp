@@ -160,7 +160,6 @@ TEST(MonkeyPlayer, RandomEventsKeepBoardViewAndMenusInStep)
 
     constexpr int Events = 30000;
     constexpr int WarmUp = 1000;
-    constexpr long AllowedGrowthKiB = 2048;
 
     Monkey monkey(seed);
     long residentAfterWarmUp = 0;
@@ -178,12 +177,16 @@ TEST(MonkeyPlayer, RandomEventsKeepBoardViewAndMenusInStep)
     EXPECT_GT(monkey.captures, 0) << "the monkey never caught the cat";
 
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer holds freed memory back, so resident size says nothing here; "
-                    "its leak check covers this build";
-#endif
+    // AddressSanitizer holds freed memory back, so resident size says nothing; its leak check
+    // covers this build instead.
+    std::cout << "memory growth is not judged under AddressSanitizer\n";
+    static_cast<void>(residentAfterWarmUp);
+#else
+    constexpr long AllowedGrowthKiB = 2048;
     const long growth = ResidentKiB() - residentAfterWarmUp;
     std::cout << "resident memory grew by " << growth << " KiB after the first " << WarmUp << " events\n";
     EXPECT_LT(growth, AllowedGrowthKiB) << "memory keeps growing";
+#endif
 }
 
 }  // namespace
