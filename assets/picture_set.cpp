@@ -2,6 +2,8 @@
 // Reads the compiled-in pictures once; the lookup only hands out what was read.
 #include "assets/picture_set.h"
 
+#include "assets/picture_names.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -12,11 +14,6 @@
 namespace tamrivo {
 
 namespace {
-
-// File names by cell code, as the picture maker writes them.
-constexpr std::array<const char*, 8> PictureNames{
-    "0-free", "1-blocked", "2-cat-up-right", "3-cat-right", "4-cat-down-right", "5-cat-down-left", "6-cat-left", "7-cat-up-left",
-};
 
 // The picture maker writes one kind of BMP: a 54-byte header, then 24-bit BGR rows, bottom-up,
 // each padded to 4 bytes. Reading that here skips QImageReader, whose image-plugin scan and

@@ -2,6 +2,8 @@
 // Reads the committed BMP and ICO bytes for the tests, with no help from the code that made them.
 #pragma once
 
+#include "assets/picture_names.h"
+
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -31,10 +33,6 @@ struct PictureSize {
     int fileBytes;
 };
 inline constexpr std::array<PictureSize, 3> PictureSizes{{{28, 26, 2238}, {42, 39, 5046}, {56, 52, 8790}}};
-
-inline constexpr std::array<const char*, 8> PictureNames{
-    "0-free", "1-blocked", "2-cat-up-right", "3-cat-right", "4-cat-down-right", "5-cat-down-left", "6-cat-left", "7-cat-up-left",
-};
 
 inline std::string AssetPath(const std::string& relative) { return std::string(TAMRIVO_ASSETS_DIR) + "/" + relative; }
 

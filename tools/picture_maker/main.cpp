@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // tamrivo_picture_maker FOLDER: draws the cell pictures and the icon and writes them under FOLDER.
+#include "assets/picture_names.h"
 #include "file_writers.h"
 #include "icon_art.h"
 #include "picture_art.h"
@@ -12,10 +13,6 @@
 namespace {
 
 using namespace tamrivo::maker;
-
-constexpr std::array<const char*, CodeCount> FileNames{
-    "0-free", "1-blocked", "2-cat-up-right", "3-cat-right", "4-cat-down-right", "5-cat-down-left", "6-cat-left", "7-cat-up-left",
-};
 
 bool Write(const std::filesystem::path& path, const Bytes& bytes)
 {
@@ -39,7 +36,7 @@ int main(int argc, char** argv)
     for (std::size_t s = 0; s < PictureSizes.size(); ++s) {
         const std::filesystem::path sizeFolder = folder / "cells" / std::to_string(PictureSizes[s].width);
         for (int code = 0; code < CodeCount; ++code) {
-            ok = Write(sizeFolder / (std::string(FileNames[code]) + ".bmp"), BmpFile(sets[s][code])) && ok;
+            ok = Write(sizeFolder / (std::string(tamrivo::PictureNames[static_cast<std::size_t>(code)]) + ".bmp"), BmpFile(sets[s][code])) && ok;
         }
     }
 
