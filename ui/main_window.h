@@ -22,7 +22,7 @@ public:
     ~frmMain() override;
 
     GameState& State() { return state_; }
-    BoardView& Board() const { return *board_; }
+    BoardView& View() const { return *board_; }
 
     QAction* mnuNew = nullptr;
     QAction* mnuDrelkB = nullptr;

@@ -97,7 +97,7 @@ class Bench {
 public:
     explicit Bench(unsigned seed) : random_(12.0 * 3600 + seed), window_(random_), player_(seed)
     {
-        for (int k = 1; k <= tamrivo::CellCount; ++k) window_.Board().imgMap(k)->installEventFilter(&paints_);
+        for (int k = 1; k <= tamrivo::CellCount; ++k) window_.View().imgMap(k)->installEventFilter(&paints_);
         window_.show();
         QCoreApplication::processEvents();
     }
@@ -118,7 +118,7 @@ public:
                 QCoreApplication::processEvents();
                 ++games;
             }
-            tamrivo::CellWidget* cell = window_.Board().imgMap(player_.ChooseFreeCell(window_.State()));
+            tamrivo::CellWidget* cell = window_.View().imgMap(player_.ChooseFreeCell(window_.State()));
             const long paintsBefore = paints_.paints;
 
             const Clock::time_point start = Clock::now();

@@ -50,7 +50,7 @@ protected:
     }
 
     GameState& State() { return window.State(); }
-    CellWidget* Cell(int k) { return window.Board().imgMap(k); }
+    CellWidget* Cell(int k) { return window.View().imgMap(k); }
     void Click(int k) { QTest::mouseClick(Cell(k), Qt::LeftButton); }
 
     // A position as play could have left it: the given cells blocked, the cat on `cat`.
@@ -60,7 +60,7 @@ protected:
         for (int k : blocked) State().Board[k] = Blocked;
         State().Board[cat] = CatDownLeft;
         State().CatCell = static_cast<Int16>(cat);
-        window.Board().RefreshBoard();
+        window.View().RefreshBoard();
     }
 
     // The board a new game would deal with the generator's next values.
@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, ATurnRepaintsOnlyTheCellsItChanged)
         SetPosition(c.blocked, c.cat);
         const CellArray before = State().Board;
         random.Script(c.draws);
-        TouchedCells touched(window.Board());
+        TouchedCells touched(window.View());
         Click(c.click);
         EXPECT_TRUE(random.Exhausted());
         EXPECT_EQ(touched.cells, c.repainted);
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, ATurnRepaintsOnlyTheCellsItChanged)
 TEST_F(MainWindowTest, ClicksOutsideTheCellsDoNothing)
 {
     const CellArray before = State().Board;
-    TouchedCells touched(window.Board());
+    TouchedCells touched(window.View());
     const std::vector<QPoint> outside{
         {2, 2},      // top-left margin
         {50, 20},    // gap between cells 1 and 2 in row 1
@@ -322,7 +322,7 @@ TEST_F(MainWindowTest, TheCatBehaviourChangesAtTheNextMove)
 TEST_F(MainWindowTest, ChoosingTheCheckedItemKeepsItsMark)
 {
     for (QAction* frmMain::*item : {&frmMain::mnuDrelkB, &frmMain::mnuSize42}) {
-        TouchedCells touched(window.Board());
+        TouchedCells touched(window.View());
         (window.*item)->trigger();
         (window.*item)->trigger();
         EXPECT_EQ(CheckedItems(), (std::vector<QAction*>{window.mnuDrelkB, window.mnuSize42}));

@@ -54,7 +54,7 @@ public:
         if (roll < 35 && cat != 0 && !IsBorderCell(cat)) {
             // Like a player closing in: a cell next to the cat, so that games also end in captures.
             const int next = cat + Neighbours[Uniform(0, 5)].Delta(RowOf(cat));
-            const CellWidget* cell = window_.Board().imgMap(next);
+            const CellWidget* cell = window_.View().imgMap(next);
             const QPoint centre = cell->geometry().center();
             if (client->rect().contains(centre)) {
                 QTest::mouseClick(handle, Qt::LeftButton, {}, client->mapTo(&window_, centre));
@@ -127,7 +127,7 @@ public:
         }
 
         for (int k = 1; k <= CellCount; ++k) {
-            const CellWidget* cell = window_.Board().imgMap(k);
+            const CellWidget* cell = window_.View().imgMap(k);
             ASSERT_EQ(cell->geometry(), CellGeometry(k, now.CellWidth, now.CellHeight)) << "cell " << k;
             ASSERT_TRUE(cell->isVisible()) << "cell " << k;
         }
