@@ -35,8 +35,8 @@ double SecondsSinceMidnight()
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    // std::localtime shares one buffer between calls; the seed is read once, on one thread.
+    const std::tm local = *std::localtime(&seconds);
     const double fraction = duration<double>(now - system_clock::from_time_t(seconds)).count();
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
