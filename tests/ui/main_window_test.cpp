@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Drives the real game window with mouse and key events.
-#include "scripted_random.h"
+#include "tests/support/scripted_random.h"
 #include "ui/board_view.h"
 #include "ui/cell_widget.h"
 #include "ui/main_window.h"
