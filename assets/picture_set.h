@@ -2,6 +2,8 @@
 // The cell pictures and the window icon, compiled into the program and looked up by size and cell code.
 #pragma once
 
+#include "assets/picture_table.h"
+
 #include <QIcon>
 #include <QPixmap>
 
@@ -9,13 +11,16 @@
 
 namespace tamrivo {
 
-// The 24 cell pictures, read once from the pictures compiled into the program.
+using Pictures = std::array<QPixmap, PictureCount>;
+
+// The cell pictures of the three sizes, read once from the pictures compiled into the program.
 class PictureSet {
 public:
     PictureSet();  // needs a QGuiApplication
-    // Picture `code` (0..7) of the set chosen by CellWidth: compared with 28, then 42, then 56.
+    // Picture `code` of the set chosen by CellWidth, compared with each size in PictureSizes' order.
     const QPixmap& Picture(int CellWidth, int code) const;
-    std::array<QPixmap, 8> imgShow28, imgShow42, imgShow56;
+    // One holder per entry of PictureSizes, named by its width.
+    Pictures imgShow28, imgShow42, imgShow56;
 };
 
 QIcon WindowIcon();  // the window icon, read from the compiled-in .ico

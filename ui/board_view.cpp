@@ -7,7 +7,7 @@
 
 namespace tamrivo {
 
-BoardView::BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, 3> sizeItems,
+BoardView::BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, PictureSizes.size()> sizeItems,
                      QWidget* parent)
     : QWidget(parent), state_(state), pictures_(pictures), sizeItems_(sizeItems)
 {

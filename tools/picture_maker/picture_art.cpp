@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Renders the eight 56 x 52 pictures by area coverage and reduces them to the smaller sizes.
+// Renders the eight largest pictures by area coverage and reduces them to every stored set.
 #include "picture_art.h"
 
 #include "cat_drawings.h"
@@ -47,18 +47,20 @@ RgbImage Render(const std::vector<int>& disc, const std::vector<int>& cat, Rgb d
 
 }  // namespace
 
-std::array<PictureSetImages, 3> MakeCellPictures()
+std::array<PictureSetImages, StoredSets.size()> MakeCellPictures()
 {
     const std::vector<int> disc = DiscCoverage(DrawingWidth, DrawingHeight);
-    std::vector<RgbImage> largest;
-    largest.push_back(Render(disc, {}, FreeGreen));
-    largest.push_back(Render(disc, {}, BlockedGreen));
-    for (int code = 2; code < CodeCount; ++code) largest.push_back(Render(disc, CatCoverage(code), FreeGreen));
+    PictureSetImages master;
+    master[0] = Render(disc, {}, FreeGreen);
+    master[1] = Render(disc, {}, BlockedGreen);
+    for (std::size_t code = 2; code < PictureCount; ++code) master[code] = Render(disc, CatCoverage(static_cast<int>(code)), FreeGreen);
 
-    std::array<PictureSetImages, 3> sets;
-    for (std::size_t s = 0; s < PictureSizes.size(); ++s) {
-        for (int code = 0; code < CodeCount; ++code) {
-            sets[s][code] = s == 0 ? largest[code] : ReduceByArea(largest[code], PictureSizes[s].num, PictureSizes[s].den);
+    std::array<PictureSetImages, StoredSets.size()> sets;
+    for (std::size_t s = 0; s < StoredSets.size(); ++s) {
+        const DeviceSize size = StoredSets[s];
+        const bool isMaster = size == DeviceSize{DrawingWidth, DrawingHeight};
+        for (std::size_t code = 0; code < PictureCount; ++code) {
+            sets[s][code] = isMaster ? master[code] : ReduceByArea(master[code], size.width, size.height);
         }
     }
     return sets;

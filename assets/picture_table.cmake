@@ -1,0 +1,25 @@
+# Reads the cell picture files from assets/picture_table.h, so the build and the code share one table.
+# tamrivo_picture_files(<out-var>) sets <out-var> to cells/<width>/<name>.bmp for every stored set.
+function(tamrivo_picture_files out)
+    set(header "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/picture_table.h")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}")
+    file(READ "${header}" text)
+
+    string(REGEX MATCH "PictureNames{[^}]*}" names_block "${text}")
+    string(REGEX MATCHALL "\"[^\"]+\"" names "${names_block}")
+    string(REGEX MATCH "StoredSets{{[^;]*;" sets_block "${text}")
+    string(REGEX MATCHALL "{[0-9]+, [0-9]+}" sets "${sets_block}")
+    if(NOT names OR NOT sets)
+        message(FATAL_ERROR "cannot read PictureNames or StoredSets from ${header}")
+    endif()
+
+    set(files)
+    foreach(set IN LISTS sets)
+        string(REGEX REPLACE "{([0-9]+),.*" "\\1" width "${set}")
+        foreach(name IN LISTS names)
+            string(REPLACE "\"" "" name "${name}")
+            list(APPEND files "cells/${width}/${name}.bmp")
+        endforeach()
+    endforeach()
+    set(${out} "${files}" PARENT_SCOPE)
+endfunction()
