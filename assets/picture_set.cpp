@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cassert>
 
 namespace tamrivo {
@@ -68,17 +69,54 @@ PictureSet::PictureSet() : imgShow28(ReadSet(PictureSizes[0])), imgShow42(ReadSe
 {
 }
 
+const Pictures* PictureSet::Holder(int CellWidth) const
+{
+    const std::array<const Pictures*, PictureSizes.size()> holders{&imgShow28, &imgShow42, &imgShow56};
+    for (std::size_t size = 0; size < PictureSizes.size(); ++size) {
+        if (CellWidth == PictureSizes[size].CellWidth) return holders[size];
+    }
+    return nullptr;
+}
+
 const QPixmap& PictureSet::Picture(int CellWidth, int code) const
 {
     assert(code >= 0 && code < static_cast<int>(PictureCount));
-    const std::array<const Pictures*, PictureSizes.size()> holders{&imgShow28, &imgShow42, &imgShow56};
-    for (std::size_t size = 0; size < PictureSizes.size(); ++size) {
-        if (CellWidth == PictureSizes[size].CellWidth) return (*holders[size])[static_cast<std::size_t>(code)];
-    }
+    if (const Pictures* holder = Holder(CellWidth)) return (*holder)[static_cast<std::size_t>(code)];
     // Only the three sizes exist; any other width has no picture.
     assert(false && "no pictures of this width");
     static const QPixmap none;
     return none;
+}
+
+const Pictures& PictureSet::Stored(std::size_t set) const
+{
+    // A set of a cell size's own pixels is that size's holder, even when a denser screen asks.
+    for (const PictureSize& size : PictureSizes) {
+        if (StoredSetOf(size, {1, 1}) == set) return *Holder(size.CellWidth);
+    }
+    if (denser_[set][0].isNull()) denser_[set] = ReadSet(StoredSets[set]);
+    return denser_[set];
+}
+
+Pictures PictureSet::ForScreen(int CellWidth, qreal ratio) const
+{
+    const auto size = std::find_if(PictureSizes.begin(), PictureSizes.end(),
+                                   [CellWidth](const PictureSize& s) { return s.CellWidth == CellWidth; });
+    assert(size != PictureSizes.end() && ratio > 0);
+    const auto drawn = std::find_if(DrawnRatios.begin(), DrawnRatios.end() - 1,
+                                    [ratio](PixelRatio r) { return ratio <= qreal(r.num) / r.den; });
+    const QSize device(qRound(size->CellWidth * ratio), qRound(size->CellHeight * ratio));
+
+    Pictures pictures = Stored(StoredSetOf(*size, *drawn));
+    for (QPixmap& picture : pictures) {
+        // Between two drawn ratios the larger set is reduced by area averaging, so every cell
+        // still gets its own device pixels; past the largest it is enlarged smoothly.
+        if (picture.size() != device) {
+            picture = QPixmap::fromImage(picture.toImage().scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+        picture.setDevicePixelRatio(ratio);
+    }
+    return pictures;
 }
 
 // Qt's ico reader keeps 24-bit images opaque and drops their mask, so the images are taken

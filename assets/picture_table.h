@@ -27,8 +27,8 @@ struct PixelRatio {
     int den;
 };
 
-// The ratios the pictures are drawn for; 1 is the cell sizes themselves.
-inline constexpr std::array<PixelRatio, 1> DrawnRatios{{{1, 1}}};
+// The ratios the pictures are drawn for, smallest first; 1 is the cell sizes themselves.
+inline constexpr std::array<PixelRatio, 4> DrawnRatios{{{1, 1}, {3, 2}, {2, 1}, {3, 1}}};
 
 struct DeviceSize {
     int width;
@@ -47,10 +47,16 @@ constexpr DeviceSize DeviceSizeOf(PictureSize size, PixelRatio ratio)
 // Every set of eight pictures stored under cells/<width>/, in device pixels. A size at a drawn
 // ratio uses the set of its device size, so sizes that meet at the same pixels share one set.
 // CMake reads these rows to list the files: keep them as {width, height} pairs.
-inline constexpr std::array<DeviceSize, 3> StoredSets{{
-    {28, 26},
-    {42, 39},
-    {56, 52},
+// The last is the largest: the picture maker draws the denser sets reduced from it.
+inline constexpr std::array<DeviceSize, 8> StoredSets{{
+    {28, 26},    // 28 at 1
+    {42, 39},    // 42 at 1, 28 at 1.5
+    {56, 52},    // 56 at 1, 28 at 2
+    {63, 59},    // 42 at 1.5
+    {84, 78},    // 28 at 3, 42 at 2, 56 at 1.5
+    {112, 104},  // 56 at 2
+    {126, 117},  // 42 at 3
+    {168, 156},  // 56 at 3
 }};
 
 // The stored set that serves `size` at `ratio`, or StoredSets.size() if there is none.
@@ -88,6 +94,16 @@ constexpr bool EverySetIsUsedAndNamedByItsOwnWidth()
     return true;
 }
 
+constexpr bool RatiosAscendFromOne()
+{
+    if (DrawnRatios[0].num != DrawnRatios[0].den) return false;
+    for (std::size_t i = 1; i < DrawnRatios.size(); ++i) {
+        if (DrawnRatios[i - 1].num * DrawnRatios[i].den >= DrawnRatios[i].num * DrawnRatios[i - 1].den) return false;
+    }
+    return true;
+}
+
+static_assert(RatiosAscendFromOne(), "the drawn ratios start at 1 and ascend");
 static_assert(EverySizeHasItsSets(), "a cell size at a drawn ratio has no stored set of its device size");
 static_assert(EverySetIsUsedAndNamedByItsOwnWidth(), "a stored set serves nothing, or two share a folder");
 

@@ -66,14 +66,21 @@ public:
 signals:
     void cellClicked(int index);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     CellWidget* AddCell(int index);
     const QPixmap& PictureOf(int code) const;
+    void FollowScreenRatio();
 
     GameState& state_;
     const PictureSet& pictures_;
     std::array<QAction*, PictureSizes.size()> sizeItems_;
     std::array<CellWidget*, CellCount> imgMap_{};
+    // The pictures of the size in force at the ratio of the screen the board was last laid out on.
+    Pictures shownSet_;
+    qreal shownRatio_ = 0;
 };
 
 }  // namespace tamrivo
