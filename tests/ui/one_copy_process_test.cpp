@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct Setting {
     std::function<void(Session&)> apply;
 };
 
+void PrintTo(const Setting& row, std::ostream* out) { *out << row.name; }
+
 const Setting Settings[] = {
     {"NoRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }},
     {"MissingRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/nonexistent/runtime"); }},
@@ -84,6 +87,8 @@ struct LeftFile {
     const char* name;
     QByteArray content;
 };
+
+void PrintTo(const LeftFile& row, std::ostream* out) { *out << row.name; }
 
 const LeftFile LeftFiles[] = {
     {"Empty", ""},
