@@ -27,8 +27,8 @@ void ExpectRefusedSilently(QProcess& copy)
     ASSERT_TRUE(Ends(copy)) << "the second copy kept running";
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy.exitCode(), 0);
-    EXPECT_EQ(copy.readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(copy.readAllStandardError(), QByteArray());
+    EXPECT_EQ(copy.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(copy.readAllStandardError().toStdString(), "");
 }
 
 TEST(OneCopy, ASecondCopyEndsAtOnceSilentlyAndTheFirstRunsOn)

@@ -53,7 +53,7 @@ TEST_P(WithoutWindowSystem, TheGameSaysSoInOneLineAndEndsWithStatusOne)
     ASSERT_TRUE(Ends(*game, 10000)) << "the game kept running";
     EXPECT_EQ(game->exitStatus(), QProcess::NormalExit) << "the game crashed or aborted";
     EXPECT_EQ(game->exitCode(), 1);
-    EXPECT_EQ(game->readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
     const QString said = QString::fromLocal8Bit(game->readAllStandardError());
     EXPECT_TRUE(said.startsWith("tamrivo: no window system could be opened (")) << said.toStdString();
     EXPECT_TRUE(said.contains(GetParam().named)) << said.toStdString();
@@ -88,8 +88,8 @@ TEST_P(QuietStart, ANormalRunPrintsNothing)
     game->terminate();
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
-    EXPECT_EQ(game->readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(game->readAllStandardError(), QByteArray());
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, QuietStart, ::testing::ValuesIn(QuietSettings),
@@ -185,8 +185,8 @@ TEST_F(OnXServer, ANormalRunPrintsNothingEvenWhereTheToolkitFallsBackToX)
     game->terminate();
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
-    EXPECT_EQ(game->readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(game->readAllStandardError(), QByteArray());
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
 }
 
 }  // namespace
