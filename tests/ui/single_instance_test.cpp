@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <sys/resource.h>
@@ -95,6 +96,8 @@ struct TakenName {
     bool listening;
     bool startRefused;
 };
+
+void PrintTo(const TakenName& row, std::ostream* out) { *out << row.holder; }
 
 constexpr TakenName TakenNames[] = {
     {"ThisUserListening", false, true, true},
