@@ -68,7 +68,8 @@ void frmMain::createMenus()
     };
 
     QMenu* mnuMenu = addMenu("mnuMenu", "Игра");
-    addItem(mnuMenu, "mnuNew", "Заново", &frmMain::mnuNew_Click, false)->setShortcut(Qt::Key_F2);
+    mnuNew_ = addItem(mnuMenu, "mnuNew", "Заново", &frmMain::mnuNew_Click, false);
+    mnuNew_->setShortcut(Qt::Key_F2);
 
     QMenu* mnuOptions = addMenu("mnuOptions", "Настройки");
     mnuDrelkB_ = addItem(mnuOptions, "mnuDrelkB", "Умный котик", &frmMain::mnuDrelkB_Click, true);
@@ -139,15 +140,19 @@ void frmMain::Form_KeyDown(int KeyCode, Qt::KeyboardModifiers)
 }
 
 // Watches the two menus. Esc in an open menu closes it and leaves the menu bar altogether, so
-// that the next Esc closes the window; Qt would keep the menu's title selected instead.
+// that the next Esc closes the window (Qt would keep the menu's title selected); F2 closes it
+// too and starts the new game, which an open menu would otherwise swallow.
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        static_cast<QMenu*>(watched)->hide();
-        board_->setFocus();  // the menu bar lets go of the keyboard when it loses the focus
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool newGame = QKeySequence(key->keyCombination()) == mnuNew_->shortcut();
+    if (key->key() != Qt::Key_Escape && !newGame) return QMainWindow::eventFilter(watched, event);
+
+    static_cast<QMenu*>(watched)->hide();
+    board_->setFocus();  // the menu bar lets go of the keyboard when it loses the focus
+    if (newGame) mnuNew_->trigger();
+    return true;
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event)
