@@ -2,7 +2,7 @@
 // Reads the committed BMP and ICO bytes for the tests, with no help from the code that made them.
 #pragma once
 
-#include "assets/picture_names.h"
+#include "assets/picture_table.h"
 
 #include <array>
 #include <cstdint>

@@ -61,12 +61,41 @@ TEST(WindowIconTest, OffersThe16And32And48PixelImages)
     std::set<std::pair<int, int>> sizes;
     for (const QSize& s : icon.availableSizes()) sizes.emplace(s.width(), s.height());
     EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{16, 16}, {32, 32}, {48, 48}}));
-    // The mask comes through: a corner is see-through, the middle of the cat is not.
-    const QImage large = icon.pixmap(QSize(48, 48)).toImage();
-    ASSERT_EQ(large.size(), QSize(48, 48));
-    EXPECT_EQ(large.pixelColor(0, 0).alpha(), 0);
-    EXPECT_EQ(large.pixelColor(24, 36).alpha(), 255);
 }
+
+// The window's icon image of each size, colour and alpha of every pixel, against the PNG that
+// the desktop's icon theme gets: both come from the same drawing, so any difference is a fault
+// in taking the .ico apart.
+class WindowIconTest : public testing::TestWithParam<int> {};
+
+TEST_P(WindowIconTest, IsTheCommittedPngPixelForPixel)
+{
+    const int size = GetParam();
+    const QImage shown = WindowIcon().pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), QSize(size, size));
+    QImage committed;
+    ASSERT_TRUE(committed.load(QString::fromStdString(AssetPath("icon/tamrivo-" + std::to_string(size) + ".png")), "PNG"));
+    committed = committed.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(committed.size(), QSize(size, size));
+
+    int differing = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb got = shown.pixel(x, y);
+            const QRgb want = committed.pixel(x, y);
+            if (got == want) continue;
+            if (++differing <= 5) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") is RGBA(" << qRed(got) << ", " << qGreen(got) << ", " << qBlue(got)
+                              << ", " << qAlpha(got) << "), the PNG has RGBA(" << qRed(want) << ", " << qGreen(want) << ", "
+                              << qBlue(want) << ", " << qAlpha(want) << ")";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels unlike the committed PNG";
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeSizes, WindowIconTest, testing::Values(16, 32, 48),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 // The PNGs for the desktop icon theme are the same images as the .ico, mask turned into alpha.
 class IconPngTest : public testing::TestWithParam<int> {};
