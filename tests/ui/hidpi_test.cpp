@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The board on screens of more device pixels than logical ones: pictures of the cell's own
 // device pixels, painted unscaled, clicks still on their cell, and the move to another screen.
-#include "scripted_random.h"
+#include "tests/support/scripted_random.h"
 #include "ui/board_view.h"
 #include "ui/cell_widget.h"
 #include "ui/main_window.h"
