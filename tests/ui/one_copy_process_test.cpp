@@ -135,11 +135,11 @@ TEST(OneCopy, TheGameKeepsNoFileInTheUsersFolders)
     Session session;
     auto game = session.Start();
     ASSERT_TRUE(HoldsTheMark(*game));
-    EXPECT_EQ(session.FilesLeft(), QStringList{}) << "while it runs";
+    EXPECT_EQ(session.FilesLeft(), "") << "while it runs";
     game->terminate();  // SIGTERM closes the window as the close box does
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
-    EXPECT_EQ(session.FilesLeft(), QStringList{}) << "after it ended";
+    EXPECT_EQ(session.FilesLeft(), "") << "after it ended";
 }
 
 TEST(OneCopy, OfEightCopiesStartedTogetherExactlyOneRuns)

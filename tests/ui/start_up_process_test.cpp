@@ -136,7 +136,7 @@ TEST_F(OnXServer, AfterTheRunningCopyIsKilledTheNextStartShowsItsWindow)
     next->terminate();
     ASSERT_TRUE(Ends(*next));
     EXPECT_EQ(next->exitCode(), 0);
-    EXPECT_EQ(session.FilesLeft(), QStringList{});
+    EXPECT_EQ(session.FilesLeft(), "");
 }
 
 // Options that the toolkit would take from a command line; the game reads none.
