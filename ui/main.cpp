@@ -3,16 +3,14 @@
 #include "main_window.h"
 #include "quit_signals.h"
 #include "single_instance.h"
-
-#include <QApplication>
+#include "toolkit_start.h"
 
 int main(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tamrivo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
 
-    // From here on a termination request ends the program through the window's close,
-    // which releases the lock.
+    // From here on a termination request ends the program through the window's close.
     tamrivo::QuitSignals quitSignals;
 
     // A second copy ends at once and silently, before it connects to the display.
@@ -20,10 +18,10 @@ int main(int argc, char* argv[])
     if (!instance.TryAcquire()) return 0;
 
     tamrivo::TimeOfDayRandom random;
-    QApplication app(argc, argv);
+    const auto app = tamrivo::StartToolkit(argc > 0 ? argv[0] : nullptr);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tamrivo.Tamrivo"));
     tamrivo::frmMain window(random);
     quitSignals.CloseOnSignal(window);
     window.show();
-    return app.exec();
+    return app->exec();
 }

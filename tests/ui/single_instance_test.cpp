@@ -1,262 +1,145 @@
 // SPDX-License-Identifier: MIT
-// Starts the real program as separate processes: one running copy per user.
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
+// The one-copy check in process, against names already taken by others and against errors.
+#include "ui/single_instance.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <memory>
-#include <sys/stat.h>
-#include <vector>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
-// One user's session: a private runtime folder, where the game keeps its lock.
-class Session {
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr uid_t AnotherUser = 65534;  // nobody
+
+// The name every copy of this user's looks for: the user id in the abstract namespace.
+sockaddr_un ThisUsersName(socklen_t& length)
+{
+    const std::string name = "tamrivo-" + std::to_string(::geteuid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+// Skips a test that needs something this machine lacks, but fails it under CI, which has it.
+void NeedsRootToActAsAnotherUser()
+{
+    if (::geteuid() == 0) return;
+    if (std::getenv("CI") != nullptr) GTEST_FAIL() << "needs root to act as a second user, and CI runs as root";
+    GTEST_SKIP() << "needs root to act as a second user";
+}
+
+// Someone other than a copy of the game that holds this user's name.
+class Squatter {
 public:
-    Session()
+    Squatter(bool anotherUser, bool listening)
     {
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert("QT_QPA_PLATFORM", "offscreen");
-        environment_.insert("XDG_RUNTIME_DIR", runtime_.path());
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        socklen_t length = 0;
+        const sockaddr_un name = ThisUsersName(length);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&name), length) == 0;
+        if (!bound_ || !listening) return;
+        // The kernel tells a connecting peer the credentials that were current at listen().
+        if (anotherUser && ::seteuid(AnotherUser) != 0) return;
+        listening_ = ::listen(fd_, 8) == 0;
+        if (anotherUser && ::seteuid(0) != 0) std::abort();  // the other tests need root back
     }
-
-    QString LockPath() const { return QDir(runtime_.path()).filePath("tamrivo.lock"); }
-    QStringList RuntimeEntries() const
+    ~Squatter()
     {
-        return QDir(runtime_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (fd_ >= 0) ::close(fd_);
     }
+    Squatter(const Squatter&) = delete;
+    Squatter& operator=(const Squatter&) = delete;
 
-    std::unique_ptr<QProcess> Start() const { return Run(TAMRIVO_PROGRAM, {}); }
-
-    // Starts the game once `gate`, a named pipe, is opened for writing: copies started this
-    // way all leave the gate together.
-    std::unique_ptr<QProcess> StartBehind(const QString& gate) const
-    {
-        return Run("/bin/sh", {"-c", "read -r _ < \"$0\"; exec \"$1\"", gate, TAMRIVO_PROGRAM});
-    }
-
-    void Set(const QString& name, const QString& value) { environment_.insert(name, value); }
-
-    // The lock names its owner's PID on its first line.
-    bool WaitUntilLockedBy(const QProcess& game, int timeoutMs = 10000) const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            QFile lock(LockPath());
-            if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == game.processId()) return true;
-            if (timer.elapsed() >= timeoutMs) return false;
-            QThread::msleep(20);
-        }
-    }
+    bool Bound() const { return bound_; }
+    bool Listening() const { return listening_; }
 
 private:
-    std::unique_ptr<QProcess> Run(const QString& program, const QStringList& arguments) const
-    {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment_);
-        process->start(program, arguments);
-        EXPECT_TRUE(process->waitForStarted(5000)) << process->errorString().toStdString();
-        return process;
-    }
-
-    QTemporaryDir runtime_;
-    QProcessEnvironment environment_;
+    int fd_ = -1;
+    bool bound_ = false;
+    bool listening_ = false;
 };
 
-void Stop(QProcess& game)
+TEST(SingleInstance, TheMarkRefusesALaterStartUntilItsOwnerLetsGo)
 {
-    game.kill();
-    game.waitForFinished(5000);
+    std::optional<tamrivo::SingleInstance> running;
+    running.emplace();
+    ASSERT_TRUE(running->TryAcquire());
+
+    tamrivo::SingleInstance second;
+    const auto asked = steady_clock::now();
+    EXPECT_FALSE(second.TryAcquire()) << "a live copy of this user's did not refuse the start";
+    EXPECT_LT(steady_clock::now() - asked, milliseconds(250)) << "a live copy must be told at once";
+    EXPECT_FALSE(tamrivo::SingleInstance().TryAcquire()) << "a refused start disturbed the running copy's mark";
+
+    running.reset();  // as when the running copy ends
+    EXPECT_TRUE(tamrivo::SingleInstance().TryAcquire()) << "the name outlived its owner";
 }
 
-TEST(SingleInstance, ASecondCopyEndsAtOnceSilentlyAndTheFirstRunsOn)
-{
-    Session session;
-    auto first = session.Start();
-    ASSERT_TRUE(session.WaitUntilLockedBy(*first));
-
-    auto second = session.Start();
-    ASSERT_TRUE(second->waitForFinished(5000)) << "the second copy kept running";
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
-    EXPECT_TRUE(second->readAllStandardError().isEmpty());
-
-    EXPECT_EQ(first->state(), QProcess::Running);
-    EXPECT_TRUE(session.WaitUntilLockedBy(*first, 0)) << "the second copy touched the first one's lock";
-    Stop(*first);
-}
-
-TEST(SingleInstance, ACopyThatHasRunForHoursKeepsItsLock)
-{
-    Session session;
-    auto first = session.Start();
-    ASSERT_TRUE(session.WaitUntilLockedBy(*first));
-    QFile lock(session.LockPath());
-    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3 * 3600), QFileDevice::FileModificationTime));
-    lock.close();
-
-    auto second = session.Start();
-    ASSERT_TRUE(second->waitForFinished(5000)) << "an old lock of a live copy was taken as stale";
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EQ(first->state(), QProcess::Running);
-    Stop(*first);
-}
-
-TEST(SingleInstance, ACopyKilledOutrightDoesNotLockThePlayerOut)
-{
-    Session session;
-    auto crashed = session.Start();
-    ASSERT_TRUE(session.WaitUntilLockedBy(*crashed));
-    ::kill(static_cast<pid_t>(crashed->processId()), SIGKILL);
-    ASSERT_TRUE(crashed->waitForFinished(5000));
-    ASSERT_TRUE(QFile::exists(session.LockPath())) << "nothing stale to recover from";
-
-    auto next = session.Start();
-    EXPECT_TRUE(session.WaitUntilLockedBy(*next)) << "the new start did not take over the stale lock";
-    EXPECT_FALSE(next->waitForFinished(1000)) << "the new start ended: exit code " << next->exitCode();
-    Stop(*next);
-}
-
-TEST(SingleInstance, AClosedGameLeavesNothingBehind)
-{
-    Session session;
-    auto game = session.Start();
-    ASSERT_TRUE(session.WaitUntilLockedBy(*game));
-    game->terminate();  // SIGTERM closes the window as the close box does
-    ASSERT_TRUE(game->waitForFinished(5000));
-    EXPECT_EQ(game->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(game->exitCode(), 0);
-    EXPECT_EQ(session.RuntimeEntries(), QStringList{});
-}
-
-TEST(SingleInstance, OfEightCopiesStartedTogetherExactlyOneRuns)
-{
-    Session session;
-    QTemporaryDir gates;
-    for (int round = 1; round <= 20; ++round) {
-        SCOPED_TRACE(round);
-        const QString gate = gates.filePath(QString("gate-%1").arg(round));
-        ASSERT_EQ(::mkfifo(gate.toLocal8Bit().constData(), 0600), 0);
-        std::vector<std::unique_ptr<QProcess>> copies;
-        for (int i = 0; i < 8; ++i) copies.push_back(session.StartBehind(gate));
-        QThread::msleep(100);  // let every copy reach the gate
-        QFile(gate).open(QIODevice::WriteOnly);  // opens and closes the gate for all at once
-
-        // The losers end within moments; give them a few seconds, then the winner must still run.
-        QElapsedTimer timer;
-        timer.start();
-        std::vector<QProcess*> running;
-        do {
-            running.clear();
-            for (auto& copy : copies) {
-                if (copy->state() != QProcess::NotRunning && !copy->waitForFinished(5)) running.push_back(copy.get());
-            }
-        } while (running.size() > 1 && timer.elapsed() < 5000);
-        ASSERT_EQ(running.size(), 1u) << "exactly one copy must keep running";
-        QProcess* survivor = running.front();
-        EXPECT_FALSE(survivor->waitForFinished(200));
-        for (auto& copy : copies) {
-            if (copy.get() != survivor) {
-                EXPECT_EQ(copy->exitCode(), 0);
-            }
-        }
-        EXPECT_TRUE(session.WaitUntilLockedBy(*survivor, 0));
-
-        survivor->terminate();
-        ASSERT_TRUE(survivor->waitForFinished(5000));
-        EXPECT_EQ(survivor->exitCode(), 0);
-        EXPECT_EQ(session.RuntimeEntries(), QStringList{}) << "the lock outlived the game";
-    }
-}
-
-// Runs the game on a private X server, where a window can really be seen.
-class OnXServer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty()) {
-            GTEST_SKIP() << "needs Xvfb and xwininfo";
-        }
-        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-        ASSERT_TRUE(server_.waitForReadyRead(10000)) << "Xvfb did not start";
-        display_ = ":" + QString::fromLatin1(server_.readAllStandardOutput()).trimmed();
-        session.Set("DISPLAY", display_);
-        session.Set("QT_QPA_PLATFORM", "xcb");
-    }
-
-    void TearDown() override
-    {
-        server_.terminate();
-        server_.waitForFinished(5000);
-    }
-
-    bool WindowShown(int timeoutMs = 10000) const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            QProcess query;
-            query.start("xwininfo", {"-display", display_, "-name", "Tamrivo"});
-            query.waitForFinished(5000);
-            if (query.readAllStandardOutput().contains("Map State: IsViewable")) return true;
-            if (timer.elapsed() >= timeoutMs) return false;
-            QThread::msleep(50);
-        }
-    }
-
-    Session session;
-
-private:
-    QProcess server_;
-    QString display_;
+struct TakenName {
+    const char* holder;
+    bool anotherUser;
+    bool listening;
+    bool startRefused;
 };
 
-TEST_F(OnXServer, AfterTheRunningCopyIsKilledTheNextStartShowsItsWindow)
-{
-    auto killed = session.Start();
-    ASSERT_TRUE(WindowShown());
-    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
-    ASSERT_TRUE(killed->waitForFinished(5000));
-    ASSERT_FALSE(WindowShown(0));
+void PrintTo(const TakenName& row, std::ostream* out) { *out << row.holder; }
 
-    auto next = session.Start();
-    EXPECT_TRUE(WindowShown()) << "the new start showed no window";
-    next->terminate();
-    ASSERT_TRUE(next->waitForFinished(5000));
-    EXPECT_EQ(next->exitCode(), 0);
-    EXPECT_EQ(session.RuntimeEntries(), QStringList{});
+constexpr TakenName TakenNames[] = {
+    {"ThisUserListening", false, true, true},
+    {"ThisUserNeverListening", false, false, false},
+    {"AnotherUserListening", true, true, false},
+};
+
+class NameAlreadyTaken : public ::testing::TestWithParam<TakenName> {};
+
+TEST_P(NameAlreadyTaken, OnlyAListeningSocketOfTheSameUserRefusesTheStart)
+{
+    const TakenName& row = GetParam();
+    if (row.anotherUser) NeedsRootToActAsAnotherUser();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const Squatter squatter(row.anotherUser, row.listening);
+    ASSERT_TRUE(squatter.Bound());
+    ASSERT_EQ(squatter.Listening(), row.listening);
+
+    EXPECT_EQ(tamrivo::SingleInstance().TryAcquire(), !row.startRefused);
 }
 
-TEST(SingleInstance, AnotherUsersCopyDoesNotBlockThisOne)
+INSTANTIATE_TEST_SUITE_P(SingleInstance, NameAlreadyTaken, ::testing::ValuesIn(TakenNames),
+                         [](const auto& info) { return std::string(info.param.holder); });
+
+// With every descriptor taken, not even a socket can be made: the check cannot be made.
+TEST(SingleInstance, ACheckThatCannotBeMadeLetsTheGameStart)
 {
-    Session otherUser;
-    Session thisUser;
-    auto theirs = otherUser.Start();
-    ASSERT_TRUE(otherUser.WaitUntilLockedBy(*theirs));
-    auto ours = thisUser.Start();
-    EXPECT_TRUE(thisUser.WaitUntilLockedBy(*ours));
-    EXPECT_EQ(ours->state(), QProcess::Running);
-    Stop(*ours);
-    Stop(*theirs);
+    const int lowestFree = ::dup(STDIN_FILENO);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool acquired = tamrivo::SingleInstance().TryAcquire();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    if (probe >= 0) ::close(probe);
+    ASSERT_LT(probe, 0) << "the descriptors were not used up";
+    EXPECT_TRUE(acquired) << "a failed check refused the start";
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "named_child.h"
-#include "scripted_random.h"
+#include "tests/support/scripted_random.h"
 #include "ui/board_view.h"
 #include "ui/cell_widget.h"
 #include "ui/main_window.h"

@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: MIT
+#include "game_process.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tamrivo::testing {
+
+void NeedOrSkip(bool available, const char* what)
+{
+    if (available) return;
+    if (std::getenv("CI") != nullptr) GTEST_FAIL() << "needs " << what << ", which CI must have";
+    GTEST_SKIP() << "needs " << what;
+}
+
+Gate::Gate()
+{
+    const bool made = ::pipe2(gate_, O_CLOEXEC) == 0 && ::pipe2(arrival_, O_CLOEXEC) == 0;
+    EXPECT_TRUE(made) << std::strerror(errno);
+}
+
+Gate::~Gate()
+{
+    for (int fd : {gate_[0], gate_[1], arrival_[0], arrival_[1]}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+bool Gate::WaitForArrivals(int copies, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int arrived = 0; arrived < copies;) {
+        pollfd readable{arrival_[0], POLLIN, 0};
+        const int left = timeoutMs - static_cast<int>(timer.elapsed());
+        if (left <= 0 || ::poll(&readable, 1, left) != 1) return false;
+        char bytes[16];
+        const ssize_t read = ::read(arrival_[0], bytes, sizeof bytes);
+        if (read <= 0) return false;
+        arrived += static_cast<int>(read);
+    }
+    return true;
+}
+
+void Gate::Open()
+{
+    ::close(gate_[1]);  // every copy's read sees the end of the pipe at once
+    gate_[1] = -1;
+}
+
+Session::Session() : environment_(QProcessEnvironment::systemEnvironment())
+{
+    environment_.insert("QT_QPA_PLATFORM", "offscreen");
+    environment_.insert("XDG_RUNTIME_DIR", runtime_.path());
+    environment_.insert("HOME", home_.path());
+    environment_.insert("TMPDIR", temporary_.path());
+    environment_.remove("DISPLAY");
+    environment_.remove("WAYLAND_DISPLAY");
+    workingFolder_ = working_.path();
+}
+
+std::unique_ptr<QProcess> Session::Prepared() const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment_);
+    process->setWorkingDirectory(workingFolder_);
+    process->setProgram(TAMRIVO_PROGRAM);
+    return process;
+}
+
+namespace {
+
+std::unique_ptr<QProcess> Started(std::unique_ptr<QProcess> process)
+{
+    process->start();
+    EXPECT_TRUE(process->waitForStarted(5000)) << process->errorString().toStdString();
+    return process;
+}
+
+}  // namespace
+
+std::unique_ptr<QProcess> Session::Start(const QStringList& arguments) const
+{
+    auto process = Prepared();
+    process->setArguments(arguments);
+    return Started(std::move(process));
+}
+
+std::unique_ptr<QProcess> Session::StartAs(uid_t user) const
+{
+    auto process = Prepared();
+    process->setChildProcessModifier([user] {
+        // Group first, while still root; a failure ends the child before it runs the game.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(126);
+    });
+    return Started(std::move(process));
+}
+
+std::unique_ptr<QProcess> Session::StartBehind(const Gate& gate) const
+{
+    auto process = Prepared();
+    process->setProgram("/bin/sh");
+    process->setArguments({"-c", "echo >&4; read -r _ <&3; exec \"$0\" 3<&- 4>&-", TAMRIVO_PROGRAM});
+    const int gateEnd = gate.gate_[0];
+    const int arrivalEnd = gate.arrival_[1];
+    process->setChildProcessModifier([gateEnd, arrivalEnd] {
+        if (::dup2(gateEnd, 3) != 3 || ::dup2(arrivalEnd, 4) != 4) ::_exit(126);
+    });
+    return Started(std::move(process));
+}
+
+QStringList Session::FilesLeft() const
+{
+    QStringList files;
+    for (const QTemporaryDir* folder : {&runtime_, &home_, &temporary_, &working_}) {
+        QDirIterator entries(folder->path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) files << entries.next();
+    }
+    return files;
+}
+
+namespace {
+
+// The process that listens on user `user`'s one-copy name, if anyone does.
+pid_t MarkHolder(uid_t user)
+{
+    const std::string name = "tamrivo-" + std::to_string(user);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return 0;
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    const bool answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                          ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
+    ::close(probe);
+    return answered ? credentials.pid : 0;
+}
+
+}  // namespace
+
+bool HoldsTheMark(const QProcess& game, int timeoutMs, uid_t user)
+{
+    if (user == static_cast<uid_t>(-1)) user = ::geteuid();
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (MarkHolder(user) == game.processId()) return true;
+        if (timer.elapsed() >= timeoutMs) return false;
+        QThread::msleep(20);
+    }
+}
+
+bool Ends(QProcess& game, int timeoutMs)
+{
+    return game.state() == QProcess::NotRunning || game.waitForFinished(timeoutMs);
+}
+
+void Kill(QProcess& game)
+{
+    game.kill();
+    game.waitForFinished(5000);
+}
+
+QString UnusedDisplay()
+{
+    for (int number = 917;; ++number) {
+        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)) && !QFile::exists(QString("/tmp/.X%1-lock").arg(number))) {
+            return QString(":%1").arg(number);
+        }
+    }
+}
+
+bool XServer::Available()
+{
+    for (const char* tool : {"Xvfb", "xwininfo", "import"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) return false;
+    }
+    return true;
+}
+
+XServer::XServer()
+{
+    server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    if (!server_.waitForReadyRead(10000)) return;
+    display_ = ":" + QString::fromLatin1(server_.readAllStandardOutput()).trimmed();
+}
+
+XServer::~XServer()
+{
+    server_.terminate();
+    server_.waitForFinished(5000);
+}
+
+unsigned long XServer::ShownWindow(int timeoutMs) const
+{
+    static const QRegularExpression windowId("Window id: (0x[0-9a-f]+)");
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        QProcess query;
+        query.start("xwininfo", {"-display", display_, "-name", "Tamrivo"});
+        query.waitForFinished(5000);
+        const QString answer = QString::fromLatin1(query.readAllStandardOutput());
+        if (answer.contains("Map State: IsViewable")) return windowId.match(answer).captured(1).toULong(nullptr, 16);
+        if (timer.elapsed() >= timeoutMs) return 0;
+        QThread::msleep(50);
+    }
+}
+
+QByteArray XServer::Picture(unsigned long window) const
+{
+    QProcess import;
+    import.start("import", {"-display", display_, "-window", QString::number(window), "png:-"});
+    import.waitForFinished(10000);
+    return import.readAllStandardOutput();
+}
+
+}  // namespace tamrivo::testing

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// Test main that first moves the test program into a network namespace of its own.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <sched.h>
+#include <unistd.h>
+
+// The game's one-copy mark is an abstract Unix socket name, and that namespace is per network
+// namespace. In a namespace of its own a test program and the copies it starts can meet
+// neither a game that someone is playing on this machine nor the copies of tests running in
+// parallel. Every test program that starts the game, or takes the mark itself, uses this main.
+
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text)
+{
+    std::ofstream file(path);
+    file << text;
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+// As root a new network namespace is enough. Otherwise a user namespace comes with it, and
+// this user's id (and group) are mapped onto themselves, so files and ids look as before.
+bool EnterPrivateNetwork(std::string& why)
+{
+    if (::unshare(CLONE_NEWNET) == 0) return true;
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!WriteProcFile("/proc/self/setgroups", "deny") || !WriteProcFile("/proc/self/uid_map", uid + " " + uid + " 1") ||
+        !WriteProcFile("/proc/self/gid_map", gid + " " + gid + " 1")) {
+        why = "cannot map the user id into the new user namespace";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Before anything can start a thread: unshare() refuses a new user namespace after that.
+    if (std::string why; !EnterPrivateNetwork(why)) {
+        std::fprintf(stderr, "%s: cannot enter a network namespace of its own (%s); run it as root or allow "
+                             "unprivileged user namespaces\n", argv[0], why.c_str());
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
