@@ -58,26 +58,29 @@ void frmMain::createMenus()
     };
     // Actions are checkable but their marks are set only by the handlers: a checkable action
     // would otherwise clear its own mark when chosen again.
-    const auto addItem = [this](QMenu* menu, const char* name, const char* caption, void (frmMain::*handler)(),
-                                bool checkable) {
+    const auto addItem = [this](QMenu* menu, const char* name, const char* caption, void (frmMain::*handler)()) {
         QAction* item = menu->addAction(QString::fromUtf8(caption));
         item->setObjectName(QLatin1String(name));
-        item->setCheckable(checkable);
         connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    const auto addCheckItem = [&](QMenu* menu, const char* name, const char* caption, void (frmMain::*handler)()) {
+        QAction* item = addItem(menu, name, caption, handler);
+        item->setCheckable(true);
         return item;
     };
 
     QMenu* mnuMenu = addMenu("mnuMenu", "Игра");
-    mnuNew_ = addItem(mnuMenu, "mnuNew", "Заново", &frmMain::mnuNew_Click, false);
+    mnuNew_ = addItem(mnuMenu, "mnuNew", "Заново", &frmMain::mnuNew_Click);
     mnuNew_->setShortcut(Qt::Key_F2);
 
     QMenu* mnuOptions = addMenu("mnuOptions", "Настройки");
-    mnuDrelkB_ = addItem(mnuOptions, "mnuDrelkB", "Умный котик", &frmMain::mnuDrelkB_Click, true);
-    mnuDrelkA_ = addItem(mnuOptions, "mnuDrelkA", "Глупый котик", &frmMain::mnuDrelkA_Click, true);
+    mnuDrelkB_ = addCheckItem(mnuOptions, "mnuDrelkB", "Умный котик", &frmMain::mnuDrelkB_Click);
+    mnuDrelkA_ = addCheckItem(mnuOptions, "mnuDrelkA", "Глупый котик", &frmMain::mnuDrelkA_Click);
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("r1"));
-    sizeItems_[2] = addItem(mnuOptions, "mnuSize56", "Картинки 56 pix", &frmMain::mnuSize56_Click, true);
-    sizeItems_[1] = addItem(mnuOptions, "mnuSize42", "Картинки 42 pix", &frmMain::mnuSize42_Click, true);
-    sizeItems_[0] = addItem(mnuOptions, "mnuSize28", "Картинки 28 pix", &frmMain::mnuSize28_Click, true);
+    sizeItems_[2] = addCheckItem(mnuOptions, "mnuSize56", "Картинки 56 pix", &frmMain::mnuSize56_Click);
+    sizeItems_[1] = addCheckItem(mnuOptions, "mnuSize42", "Картинки 42 pix", &frmMain::mnuSize42_Click);
+    sizeItems_[0] = addCheckItem(mnuOptions, "mnuSize28", "Картинки 28 pix", &frmMain::mnuSize28_Click);
 }
 
 // The one running copy is made sure of, and the generator seeded, before the window exists.

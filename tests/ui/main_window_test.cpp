@@ -281,8 +281,7 @@ TEST_F(MainWindowTest, EscClosesWhateverModifiersAreHeld)
 {
     const Qt::KeyboardModifiers held[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier};
     for (Qt::KeyboardModifiers modifiers : held) {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
         Press(Qt::Key_Escape, modifiers);
         EXPECT_FALSE(window.isVisible()) << "modifiers " << modifiers.toInt();
     }

@@ -43,6 +43,9 @@ struct MenuUse {
     std::vector<Step> steps;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const MenuUse& use, std::ostream* out) { *out << use.name; }
+
 const MenuUse MenuUses[] = {
     {"OpenedAndClosedByMouse", {ClickTitle("mnuOptions", Menus::MenuOpen), ClickTitle("mnuOptions", Menus::NoneOpen)}},
     {"OpenedByMouseClosedByEsc",
@@ -106,16 +109,13 @@ class MenuKeysTest : public MenuBarTest, public ::testing::WithParamInterface<Me
 
 TEST_P(MenuKeysTest, EscClosesTheWindowOnceTheMenusAreLeft)
 {
-    ASSERT_NO_FATAL_FAILURE(Play(GetParam().steps));
-    Press(Qt::Key_Escape);
-    EXPECT_FALSE(window.isVisible());
-}
-
-TEST_P(MenuKeysTest, ShiftEscClosesTheWindowOnceTheMenusAreLeft)
-{
-    ASSERT_NO_FATAL_FAILURE(Play(GetParam().steps));
-    Press(Qt::Key_Escape, Qt::ShiftModifier);
-    EXPECT_FALSE(window.isVisible());
+    for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier}) {
+        SCOPED_TRACE("modifiers " + std::to_string(modifiers.toInt()));
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
+        ASSERT_NO_FATAL_FAILURE(Play(GetParam().steps));
+        Press(Qt::Key_Escape, modifiers);
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 TEST_P(MenuKeysTest, F2DealsANewGameInEveryStateOnTheWay)
@@ -128,7 +128,8 @@ TEST_P(MenuKeysTest, F2DealsANewGameInEveryStateOnTheWay)
         Press(Qt::Key_F2);
         ASSERT_EQ(State().Board, next) << "with " << Describe(Now());
         // Back to a window with no menu in use, for the next prefix.
-        while (Now() != Menus::NoneOpen) Press(Qt::Key_Escape);
+        for (int presses = 0; presses < 2 && Now() != Menus::NoneOpen; ++presses) Press(Qt::Key_Escape);
+        ASSERT_EQ(Describe(Now()), Describe(Menus::NoneOpen));
         ASSERT_TRUE(window.isVisible());
     }
 }
