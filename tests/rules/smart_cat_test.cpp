@@ -116,15 +116,8 @@ TEST_P(SmartCatStep, StepsToTheDrawnNeighbourAmongTheNearestToAnExit)
 
     rules.MoveCatSmart();
 
-    EXPECT_EQ(state.CatCell, c.target) << "u = " << c.u << " from cell " << c.cat;
-    EXPECT_EQ(state.Board[c.target], c.pose) << "the cat faces the way it moved";
-    EXPECT_EQ(state.Board[c.cat], Free) << "the cell the cat left is free";
-    for (int cell = 1; cell <= CellCount; ++cell) {
-        if (cell != c.cat && cell != c.target) {
-            EXPECT_EQ(state.Board[cell], before[cell]) << "cell " << cell;
-        }
-    }
-    EXPECT_EQ(repaints, 0) << "the mover leaves the repaint to the turn";
+    SCOPED_TRACE("u = " + std::to_string(c.u));
+    ExpectCatStepped(before, c.cat, c.target, c.pose);
 }
 
 const std::vector<int> Ring = BorderRing();
