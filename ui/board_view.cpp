@@ -4,10 +4,12 @@
 #include "cell_widget.h"
 
 #include <QAction>
+#include <QScreen>
+#include <QWindow>
 
 namespace tamrivo {
 
-BoardView::BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, 3> sizeItems,
+BoardView::BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, PictureSizes.size()> sizeItems,
                      QWidget* parent)
     : QWidget(parent), state_(state), pictures_(pictures), sizeItems_(sizeItems)
 {
@@ -51,6 +53,8 @@ void BoardView::ApplyPictureSize()
 // appears whole.
 void BoardView::LayoutBoard()
 {
+    shownRatio_ = devicePixelRatioF();
+    shownSet_ = pictures_.ForScreen(state_.CellWidth, shownRatio_);
     for (CellWidget* cell : imgMap_) cell->hide();
     for (int k = 1; k <= CellCount; ++k) {
         CellWidget* cell = imgMap(k);
@@ -77,7 +81,27 @@ void BoardView::RefreshBoard()
 
 const QPixmap& BoardView::PictureOf(int code) const
 {
-    return pictures_.Picture(state_.CellWidth, code);
+    return shownSet_[static_cast<std::size_t>(code)];
+}
+
+// The window's screen decides the ratio; the window exists only once it is shown.
+void BoardView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWindow* window = this->window()->windowHandle()) {
+        connect(window, &QWindow::screenChanged, this, &BoardView::FollowScreenRatio, Qt::UniqueConnection);
+    }
+    FollowScreenRatio();
+}
+
+// On a screen of another ratio every cell gets the same picture drawn for that ratio; sizes,
+// positions and the shown codes stay as they are.
+void BoardView::FollowScreenRatio()
+{
+    if (shownRatio_ == 0 || devicePixelRatioF() == shownRatio_) return;
+    shownRatio_ = devicePixelRatioF();
+    shownSet_ = pictures_.ForScreen(state_.CellWidth, shownRatio_);
+    for (int k = 1; k <= CellCount; ++k) imgMap(k)->setPixmap(PictureOf(state_.Shown[k]));
 }
 
 }  // namespace tamrivo

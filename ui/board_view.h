@@ -4,6 +4,7 @@
 #pragma once
 
 #include "assets/picture_set.h"
+#include "assets/picture_table.h"
 #include "rules/game_state.h"
 
 #include <QRect>
@@ -18,13 +19,6 @@ class QAction;
 namespace tamrivo {
 
 class CellWidget;
-
-// The three picture sizes; the size menu items are listed in this order too.
-struct PictureSize {
-    Int16 CellWidth;
-    Int16 CellHeight;
-};
-inline constexpr std::array<PictureSize, 3> PictureSizes{{{28, 26}, {42, 39}, {56, 52}}};
 
 inline constexpr int BoardMargin = 5;
 
@@ -58,7 +52,7 @@ class BoardView final : public QWidget {
 public:
     // `sizeItems` are the menu items of PictureSizes, in that order; their check marks follow
     // the size in force.
-    BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, 3> sizeItems,
+    BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, PictureSizes.size()> sizeItems,
               QWidget* parent = nullptr);
 
     void LoadCellImages();
@@ -72,14 +66,21 @@ public:
 signals:
     void cellClicked(int index);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     CellWidget* AddCell(int index);
     const QPixmap& PictureOf(int code) const;
+    void FollowScreenRatio();
 
     GameState& state_;
     const PictureSet& pictures_;
-    std::array<QAction*, 3> sizeItems_;
+    std::array<QAction*, PictureSizes.size()> sizeItems_;
     std::array<CellWidget*, CellCount> imgMap_{};
+    // The pictures of the size in force at the ratio of the screen the board was last laid out on.
+    Pictures shownSet_;
+    qreal shownRatio_ = 0;
 };
 
 }  // namespace tamrivo

@@ -2,11 +2,13 @@
 #include "main_window.h"
 
 #include "cell_widget.h"
+#include "menu_bar_style.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 
 namespace tamrivo {
@@ -24,10 +26,14 @@ frmMain::frmMain(RandomSource& random, QWidget* parent)
     setWindowIcon(WindowIcon());
     createMenus();
 
-    board_ = new BoardView(state_, pictures_, {mnuSize28, mnuSize42, mnuSize56}, this);
+    board_ = new BoardView(state_, pictures_, sizeItems_, this);
     board_->setFont(QFont(QStringLiteral("Calibri"), 9, QFont::Normal));
     connect(board_, &BoardView::cellClicked, this, &frmMain::imgMap_Click);
     setCentralWidget(board_);
+    // The board holds the keyboard focus, so that the menu bar, which takes it while the keys
+    // walk the menus, has somewhere to give it back; without that it kept it and ate every Esc.
+    board_->setFocusPolicy(Qt::StrongFocus);
+    board_->setFocus();
 
     // The client area starts just big enough for the 42-pixel board and its margins.
     const QSize client = BoardExtent(PictureSizes[1]) + QSize(BoardMargin, BoardMargin);
@@ -40,30 +46,41 @@ frmMain::~frmMain() = default;
 
 void frmMain::createMenus()
 {
+    auto* menuBarStyle = new MenuBarStyle;
+    menuBarStyle->setParent(menuBar());
+    menuBar()->setStyle(menuBarStyle);
+
+    const auto addMenu = [this](const char* name, const char* caption) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
+        menu->setObjectName(QLatin1String(name));
+        menu->installEventFilter(this);
+        return menu;
+    };
     // Actions are checkable but their marks are set only by the handlers: a checkable action
     // would otherwise clear its own mark when chosen again.
-    const auto addItem = [this](QMenu* menu, const char* caption, void (frmMain::*handler)()) {
+    const auto addItem = [this](QMenu* menu, const char* name, const char* caption, void (frmMain::*handler)()) {
         QAction* item = menu->addAction(QString::fromUtf8(caption));
+        item->setObjectName(QLatin1String(name));
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    const auto addCheckItem = [&](QMenu* menu, const char* caption, void (frmMain::*handler)()) {
-        QAction* item = addItem(menu, caption, handler);
+    const auto addCheckItem = [&](QMenu* menu, const char* name, const char* caption, void (frmMain::*handler)()) {
+        QAction* item = addItem(menu, name, caption, handler);
         item->setCheckable(true);
         return item;
     };
 
-    mnuMenu = menuBar()->addMenu(QStringLiteral("Игра"));
-    mnuNew = addItem(mnuMenu, "Заново", &frmMain::mnuNew_Click);
-    mnuNew->setShortcut(Qt::Key_F2);
+    QMenu* mnuMenu = addMenu("mnuMenu", "Игра");
+    mnuNew_ = addItem(mnuMenu, "mnuNew", "Заново", &frmMain::mnuNew_Click);
+    mnuNew_->setShortcut(Qt::Key_F2);
 
-    mnuOptions = menuBar()->addMenu(QStringLiteral("Настройки"));
-    mnuDrelkB = addCheckItem(mnuOptions, "Умный котик", &frmMain::mnuDrelkB_Click);
-    mnuDrelkA = addCheckItem(mnuOptions, "Глупый котик", &frmMain::mnuDrelkA_Click);
-    r1 = mnuOptions->addSeparator();
-    mnuSize56 = addCheckItem(mnuOptions, "Картинки 56 pix", &frmMain::mnuSize56_Click);
-    mnuSize42 = addCheckItem(mnuOptions, "Картинки 42 pix", &frmMain::mnuSize42_Click);
-    mnuSize28 = addCheckItem(mnuOptions, "Картинки 28 pix", &frmMain::mnuSize28_Click);
+    QMenu* mnuOptions = addMenu("mnuOptions", "Настройки");
+    mnuDrelkB_ = addCheckItem(mnuOptions, "mnuDrelkB", "Умный котик", &frmMain::mnuDrelkB_Click);
+    mnuDrelkA_ = addCheckItem(mnuOptions, "mnuDrelkA", "Глупый котик", &frmMain::mnuDrelkA_Click);
+    mnuOptions->addSeparator()->setObjectName(QStringLiteral("r1"));
+    sizeItems_[2] = addCheckItem(mnuOptions, "mnuSize56", "Картинки 56 pix", &frmMain::mnuSize56_Click);
+    sizeItems_[1] = addCheckItem(mnuOptions, "mnuSize42", "Картинки 42 pix", &frmMain::mnuSize42_Click);
+    sizeItems_[0] = addCheckItem(mnuOptions, "mnuSize28", "Картинки 28 pix", &frmMain::mnuSize28_Click);
 }
 
 // The one running copy is made sure of, and the generator seeded, before the window exists.
@@ -112,10 +129,10 @@ void frmMain::SetPictureSize(PictureSize size)
 
 void frmMain::UpdateCatMenuChecks()
 {
-    mnuDrelkA->setChecked(false);
-    if (state_.CatMode == RandomCat) mnuDrelkA->setChecked(true);
-    mnuDrelkB->setChecked(false);
-    if (state_.CatMode == SmartCat) mnuDrelkB->setChecked(true);
+    mnuDrelkA_->setChecked(false);
+    if (state_.CatMode == RandomCat) mnuDrelkA_->setChecked(true);
+    mnuDrelkB_->setChecked(false);
+    if (state_.CatMode == SmartCat) mnuDrelkB_->setChecked(true);
 }
 
 // Esc closes whatever modifiers are held; every other key is left alone (F2 reaches its
@@ -123,6 +140,22 @@ void frmMain::UpdateCatMenuChecks()
 void frmMain::Form_KeyDown(int KeyCode, Qt::KeyboardModifiers)
 {
     if (KeyCode == Qt::Key_Escape) close();
+}
+
+// Watches the two menus. Esc in an open menu closes it and leaves the menu bar altogether, so
+// that the next Esc closes the window (Qt would keep the menu's title selected); F2 closes it
+// too and starts the new game, which an open menu would otherwise swallow.
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool newGame = QKeySequence(key->keyCombination()) == mnuNew_->shortcut();
+    if (key->key() != Qt::Key_Escape && !newGame) return QMainWindow::eventFilter(watched, event);
+
+    static_cast<QMenu*>(watched)->hide();
+    board_->setFocus();  // the menu bar lets go of the keyboard when it loses the focus
+    if (newGame) mnuNew_->trigger();
+    return true;
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event)

@@ -9,10 +9,11 @@
 #include <QMainWindow>
 
 class QAction;
-class QMenu;
 
 namespace tamrivo {
 
+// The menus and their items carry their names as object names ("mnuOptions", "mnuSize42", ...),
+// so that whoever drives the window finds them as the player does, by what they are.
 class frmMain final : public QMainWindow {
     Q_OBJECT
 
@@ -21,19 +22,16 @@ public:
     explicit frmMain(RandomSource& random, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    GameState& State() { return state_; }
-    BoardView& View() const { return *board_; }
+    // What the game is and shows, to be watched; it changes only through the window's events.
+    const GameState& State() const { return state_; }
+    const BoardView& View() const { return *board_; }
 
-    QAction* mnuNew = nullptr;
-    QAction* mnuDrelkB = nullptr;
-    QAction* mnuDrelkA = nullptr;
-    QAction* r1 = nullptr;
-    QAction* mnuSize56 = nullptr;
-    QAction* mnuSize42 = nullptr;
-    QAction* mnuSize28 = nullptr;
-    QMenu* mnuMenu = nullptr;
-    QMenu* mnuOptions = nullptr;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
+private slots:
     void mnuNew_Click();
     void mnuDrelkA_Click();
     void mnuDrelkB_Click();
@@ -41,15 +39,11 @@ public:
     void mnuSize42_Click();
     void mnuSize56_Click();
     void imgMap_Click(int Index);
-    void Form_KeyDown(int KeyCode, Qt::KeyboardModifiers Shift);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Form_Load();
     void Form_Unload();
+    void Form_KeyDown(int KeyCode, Qt::KeyboardModifiers Shift);
     void createMenus();
     void SetCatMode(Int16 mode);
     void SetPictureSize(PictureSize size);
@@ -59,6 +53,10 @@ private:
     PictureSet pictures_;
     BoardView* board_ = nullptr;
     GameRules rules_;
+    QAction* mnuNew_ = nullptr;
+    QAction* mnuDrelkB_ = nullptr;
+    QAction* mnuDrelkA_ = nullptr;
+    std::array<QAction*, PictureSizes.size()> sizeItems_{};  // in the order of PictureSizes
 };
 
 }  // namespace tamrivo

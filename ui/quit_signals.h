@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// SIGTERM, SIGINT and SIGHUP close the window the ordinary way, so that a logout or a kill
-// from the terminal still ends the program cleanly and leaves no lock behind.
+// A termination request from the system closes the window the ordinary way, so that a logout
+// or a kill from the terminal still ends the program cleanly and leaves no lock behind.
 #pragma once
 
 class QWidget;

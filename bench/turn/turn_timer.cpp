@@ -9,6 +9,7 @@
 #include "ui/cell_widget.h"
 #include "ui/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QTest>
@@ -114,7 +115,7 @@ public:
         long games = 0;
         for (int t = 0; t < turns; ++t) {
             if (window_.State().CatCell == 0) {
-                window_.mnuNew_Click();
+                Choose("mnuNew");
                 QCoreApplication::processEvents();
                 ++games;
             }
@@ -151,22 +152,21 @@ public:
     {
         struct Change {
             const char* name;
-            void (tamrivo::frmMain::*command)();
+            const char* item;
         };
-        const Change sizeCommands[] = {{"size_to_56", &tamrivo::frmMain::mnuSize56_Click},
-                                        {"size_to_28", &tamrivo::frmMain::mnuSize28_Click}};
+        const Change sizeCommands[] = {{"size_to_56", "mnuSize56"}, {"size_to_28", "mnuSize28"}};
         std::vector<double> samples[2];
         for (int i = 0; i < changes; ++i) {
             for (int c = 0; c < 2; ++c) {
                 const long paintsBefore = paints_.paints;
                 const Clock::time_point start = Clock::now();
-                (window_.*sizeCommands[c].command)();
+                Choose(sizeCommands[c].item);
                 QCoreApplication::processEvents();
                 samples[c].push_back(MicrosecondsSince(start));
                 if (paints_.paints == paintsBefore) failed_ = true;
             }
         }
-        window_.mnuSize42_Click();
+        Choose("mnuSize42");
         QCoreApplication::processEvents();
         for (int c = 0; c < 2; ++c) {
             const Summary s = Summarise(samples[c]);
@@ -175,7 +175,17 @@ public:
         if (failed_) std::fprintf(stderr, "tamrivo_turn_timer: a size change saw no repaint\n");
     }
 
-    tamrivo::frmMain& Window() { return window_; }
+    // Chooses the menu item of that name, as a click on it would.
+    void Choose(const char* item)
+    {
+        QAction* action = window_.findChild<QAction*>(QLatin1String(item));
+        if (!action) {
+            std::fprintf(stderr, "tamrivo_turn_timer: the window has no item %s\n", item);
+            std::exit(1);
+        }
+        action->trigger();
+    }
+
     bool Failed() const { return failed_; }
 
 private:
@@ -228,11 +238,11 @@ int main(int argc, char* argv[])
     Bench bench(seed);
 
     bench.PlayTurns(std::max(1, turns / 20), "warm_up");
-    bench.Window().mnuDrelkB_Click();
+    bench.Choose("mnuDrelkB");
     bench.PlayTurns(turns, "smart_turn");
-    bench.Window().mnuDrelkA_Click();
+    bench.Choose("mnuDrelkA");
     bench.PlayTurns(turns, "random_turn");
-    bench.Window().mnuDrelkB_Click();
+    bench.Choose("mnuDrelkB");
     bench.ChangeSizes(sizeChanges);
     return bench.Failed() ? 1 : 0;
 }

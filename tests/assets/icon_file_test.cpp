@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tamrivo::test {
 namespace {
@@ -178,6 +180,34 @@ TEST_P(IconImageTest, ShowsTheCatFacingTheViewerWithTheTailOnTheRight)
         inCat = IsCat(x, y);
     }
     EXPECT_GE(runs, 2) << "tail and body should be apart on the right of the middle row";
+}
+
+// What lets the cat read at 1:1 rather than as a black blob, at every size and so also in the
+// title bar's 16 pixels: each ear a point of its own for at least two rows, and a light gap at
+// least two pixels wide between body and tail, since a one-pixel line is lost at that size.
+TEST_P(IconImageTest, EarsAndTailStandApartAtOneToOne)
+{
+    const auto catRuns = [this](int y) {
+        std::vector<std::pair<int, int>> runs;  // first and last column of each
+        for (int x = 0; x < Size(); ++x) {
+            if (!IsCat(x, y)) continue;
+            if (runs.empty() || runs.back().second != x - 1) runs.emplace_back(x, x);
+            runs.back().second = x;
+        }
+        return runs;
+    };
+    int top = 0;
+    while (top < Size() && catRuns(top).empty()) ++top;
+    ASSERT_LT(top, Size());
+    int earRows = 0;
+    while (top + earRows < Size() && catRuns(top + earRows).size() >= 2) ++earRows;
+    EXPECT_GE(earRows, 2) << "the ears part from row " << top << " for " << earRows << " row(s)";
+
+    const auto middle = catRuns(Size() / 2);
+    ASSERT_GE(middle.size(), 2u) << "body and tail across the middle row";
+    const auto& tail = middle[middle.size() - 1];
+    const auto& body = middle[middle.size() - 2];
+    EXPECT_GE(tail.first - body.second - 1, 2) << "body ends at column " << body.second << ", tail starts at " << tail.first;
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeSizes, IconImageTest, testing::Range(0, 3),

@@ -1,24 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Drives the real game window with mouse and key events.
-#include "scripted_random.h"
-#include "ui/board_view.h"
-#include "ui/cell_widget.h"
-#include "ui/main_window.h"
+// Drives the real game window with mouse and key events and with its menu items.
+#include "window_fixture.h"
 
-#include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSignalSpy>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <set>
 
 namespace tamrivo {
 namespace {
 
-using test::ScriptedRandom;
+using test::Named;
 
 // Records which cell widgets were hidden, which every repaint of a cell does.
 class TouchedCells final : public QObject {
@@ -37,50 +29,32 @@ protected:
     }
 };
 
-struct Rect {
-    int x, y, w, h;
-};
+// A few cells of the bottom-left corner, out of the way of everything the tests play.
+const std::vector<int> CornerBlocked{111, 112, 113};
+// The centre's neighbours but 62: the cat has one way out.
+const std::vector<int> OneWayOut{50, 51, 60, 72, 73};
+// From the centre straight up-left to cell 4 on the ring.
+const std::vector<int> PathToTheRing{50, 38, 27, 15, 4};
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::WindowTest {
 protected:
-    void SetUp() override
+    std::vector<QString> CheckedItems()
     {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-
-    GameState& State() { return window.State(); }
-    CellWidget* Cell(int k) { return window.View().imgMap(k); }
-    void Click(int k) { QTest::mouseClick(Cell(k), Qt::LeftButton); }
-
-    // A position as play could have left it: the given cells blocked, the cat on `cat`.
-    void SetPosition(const std::vector<int>& blocked, int cat)
-    {
-        State().Board.Fill(Free);
-        for (int k : blocked) State().Board[k] = Blocked;
-        State().Board[cat] = CatDownLeft;
-        State().CatCell = static_cast<Int16>(cat);
-        window.View().RefreshBoard();
-    }
-
-    // The board a new game would deal with the generator's next values.
-    CellArray NextNewGame()
-    {
-        GameState expected;
-        TimeOfDayRandom replay = random.Fallback();
-        GameRules(expected, replay, [] {}).NewGame();
-        return expected.Board;
-    }
-
-    QPoint CentreInWindow(int k) { return Cell(k)->mapTo(&window, Cell(k)->rect().center()); }
-
-    std::vector<QAction*> CheckedItems()
-    {
-        std::vector<QAction*> checked;
-        for (QAction* item : window.mnuOptions->actions()) {
-            if (item->isChecked()) checked.push_back(item);
+        std::vector<QString> checked;
+        for (QAction* item : Named<QMenu>(window, "mnuOptions").actions()) {
+            if (item->isChecked()) checked.push_back(item->objectName());
         }
         return checked;
+    }
+
+    // A click on a cell the test knows to be free, which must play a turn.
+    void PlayMove(int k)
+    {
+        ASSERT_EQ(State().Board[k], Free) << "cell " << k;
+        const int cat = State().CatCell;
+        Click(k);
+        ASSERT_EQ(State().Board[k], Blocked) << "the click on free cell " << k << " played no turn";
+        ASSERT_NE(State().CatCell, cat) << "the cat did not move";
     }
 
     void ExpectShownMatchesBoard()
@@ -92,8 +66,6 @@ protected:
         }
     }
 
-    ScriptedRandom random;
-    frmMain window{random};
     PictureSet pictures;
 };
 
@@ -106,7 +78,7 @@ TEST_F(MainWindowTest, StartsWithANewGameSmartCatAnd42PixelPictures)
     EXPECT_EQ(State().CatMode, SmartCat);
     EXPECT_EQ(State().CatCell, CentreCell);
     EXPECT_EQ(State().Board[CentreCell], CatDownLeft);
-    EXPECT_EQ(CheckedItems(), (std::vector<QAction*>{window.mnuDrelkB, window.mnuSize42}));
+    EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", "mnuSize42"}));
     ExpectShownMatchesBoard();
 
     const QColor background = window.centralWidget()->palette().color(QPalette::Window);
@@ -115,23 +87,34 @@ TEST_F(MainWindowTest, StartsWithANewGameSmartCatAnd42PixelPictures)
     EXPECT_FALSE(window.windowIcon().isNull());
 }
 
-TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder)
+TEST_F(MainWindowTest, MenusCarryTheirNamesAndCaptionsInOrder)
 {
+    struct Entry {
+        const char* name;
+        const char* caption;
+    };
     const QList<QAction*> menus = window.menuBar()->actions();
+    const Entry menuEntries[] = {{"mnuMenu", "Игра"}, {"mnuOptions", "Настройки"}};
     ASSERT_EQ(menus.size(), 2);
-    EXPECT_EQ(menus[0]->text(), "Игра");
-    EXPECT_EQ(menus[1]->text(), "Настройки");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(menus[i]->text(), menuEntries[i].caption);
+        EXPECT_EQ(menus[i]->menu(), &Named<QMenu>(window, menuEntries[i].name));
+    }
 
-    ASSERT_EQ(window.mnuMenu->actions().size(), 1);
-    EXPECT_EQ(window.mnuNew->text(), "Заново");
-    EXPECT_EQ(window.mnuNew->shortcut(), QKeySequence(Qt::Key_F2));
+    const QList<QAction*> game = Named<QMenu>(window, "mnuMenu").actions();
+    ASSERT_EQ(game.size(), 1);
+    EXPECT_EQ(game[0], &Item("mnuNew"));
+    EXPECT_EQ(game[0]->text(), "Заново");
+    EXPECT_EQ(game[0]->shortcut(), QKeySequence(Qt::Key_F2));
 
-    const QList<QAction*> options = window.mnuOptions->actions();
-    const std::vector<QString> captions{"Умный котик", "Глупый котик", "", "Картинки 56 pix", "Картинки 42 pix",
-                                        "Картинки 28 pix"};
-    ASSERT_EQ(options.size(), static_cast<qsizetype>(captions.size()));
-    for (std::size_t i = 0; i < captions.size(); ++i) {
-        EXPECT_EQ(options[i]->text(), captions[i]) << "item " << i;
+    const QList<QAction*> options = Named<QMenu>(window, "mnuOptions").actions();
+    const Entry optionEntries[] = {{"mnuDrelkB", "Умный котик"},     {"mnuDrelkA", "Глупый котик"},
+                                   {"r1", ""},                       {"mnuSize56", "Картинки 56 pix"},
+                                   {"mnuSize42", "Картинки 42 pix"}, {"mnuSize28", "Картинки 28 pix"}};
+    ASSERT_EQ(options.size(), static_cast<qsizetype>(std::size(optionEntries)));
+    for (int i = 0; i < options.size(); ++i) {
+        EXPECT_EQ(options[i], &Item(optionEntries[i].name)) << "item " << i;
+        EXPECT_EQ(options[i]->text(), optionEntries[i].caption) << "item " << i;
         EXPECT_EQ(options[i]->isSeparator(), i == 2) << "item " << i;
         EXPECT_TRUE(options[i]->isEnabled() && options[i]->isVisible()) << "item " << i;
     }
@@ -140,28 +123,31 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder)
 // Literal positions at each size: left, top of cells 1, 11, 12, 22, 61 and 121, and the
 // right and bottom edges of the whole board.
 struct SizeCase {
-    QAction* frmMain::*item;
+    const char* item;
     int width, height;
     std::array<QPoint, 6> corners;
     QSize extent;
 };
 
 const std::array<int, 6> namedCells{1, 11, 12, 22, 61, 121};
-const SizeCase size28{&frmMain::mnuSize28, 28, 26, {{{5, 5}, {345, 5}, {22, 31}, {362, 31}, {192, 135}, {345, 265}}},
+const SizeCase size28{"mnuSize28", 28, 26, {{{5, 5}, {345, 5}, {22, 31}, {362, 31}, {192, 135}, {345, 265}}},
                       {390, 291}};
-const SizeCase size42{&frmMain::mnuSize42, 42, 39, {{{5, 5}, {485, 5}, {29, 44}, {509, 44}, {269, 200}, {485, 395}}},
+const SizeCase size42{"mnuSize42", 42, 39, {{{5, 5}, {485, 5}, {29, 44}, {509, 44}, {269, 200}, {485, 395}}},
                       {551, 434}};
-const SizeCase size56{&frmMain::mnuSize56, 56, 52, {{{5, 5}, {625, 5}, {36, 57}, {656, 57}, {346, 265}, {625, 525}}},
+const SizeCase size56{"mnuSize56", 56, 52, {{{5, 5}, {625, 5}, {36, 57}, {656, 57}, {346, 265}, {625, 525}}},
                       {712, 577}};
 
 TEST_F(MainWindowTest, SizeCommandsLayTheBoardOutAgainAndLeaveTheGameAlone)
 {
-    Click(1);
-    Click(121);
+    // A game under way, with the cat turned away from its starting pose.
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(PlayMove(1));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({State().CatCell + 1}));
+    ASSERT_EQ(State().Board[State().CatCell], CatRight);
     const GameState before = State();
 
     for (const SizeCase& size : {size42, size28, size56, size42}) {
-        (window.*size.item)->trigger();
+        Item(size.item).trigger();
         SCOPED_TRACE(size.width);
         EXPECT_EQ(State().CellWidth, size.width);
         EXPECT_EQ(State().CellHeight, size.height);
@@ -176,34 +162,38 @@ TEST_F(MainWindowTest, SizeCommandsLayTheBoardOutAgainAndLeaveTheGameAlone)
         }
         EXPECT_EQ(board.topLeft(), QPoint(5, 5));
         EXPECT_EQ(QSize(board.right() + 1, board.bottom() + 1), size.extent);
-        EXPECT_EQ(CheckedItems(), (std::vector<QAction*>{window.mnuDrelkB, window.*size.item}));
+        EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", size.item}));
         EXPECT_EQ(State().Board, before.Board);
         EXPECT_EQ(State().CatCell, before.CatCell);
         EXPECT_EQ(window.centralWidget()->size(), QSize(556, 439)) << "the window must not resize itself";
         ExpectShownMatchesBoard();
     }
+    // The game goes on at the new size: a click lands on the cell under the mouse.
+    Item("mnuSize28").trigger();
+    ASSERT_NO_FATAL_FAILURE(PlayMove(120));
 }
 
 TEST_F(MainWindowTest, ATurnRepaintsOnlyTheCellsItChanged)
 {
     struct Case {
         const char* name;
-        std::vector<int> blocked;
-        int cat;
+        std::vector<int> dealt;
+        std::vector<int> path;  // where the cat is led before the click
         int click;
         std::set<int> repainted;
         std::vector<float> draws;
     };
     const std::vector<Case> cases{
-        {"move", {}, 50, 121, {121, 50, 38}, {0.0f}},  // u = 0: the first of the two best steps
-        {"escape", {}, 2, 100, {100, 2}, {}},          // the cat leaves the board
-        {"capture", {50, 51, 60, 72, 73}, 61, 62, {62}, {}},  // the caught cat stays in its picture
-        {"blocked cell", {30}, 61, 30, {}, {}},
-        {"cat's cell", {}, 61, 61, {}, {}},
+        {"move", OneWayOut, {}, 121, {121, 61, 62}, {0.0f}},
+        {"escape", CornerBlocked, PathToTheRing, 100, {100, 4}, {}},  // the cat leaves the board
+        {"capture", OneWayOut, {}, 62, {62}, {}},                     // the caught cat stays in its picture
+        {"blocked cell", CornerBlocked, {}, 112, {}, {}},
+        {"cat's cell", CornerBlocked, {}, CentreCell, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetPosition(c.blocked, c.cat);
+        ASSERT_NO_FATAL_FAILURE(Deal(c.dealt));
+        ASSERT_NO_FATAL_FAILURE(WalkCat(c.path));
         const CellArray before = State().Board;
         random.Script(c.draws);
         TouchedCells touched(window.View());
@@ -232,18 +222,30 @@ TEST_F(MainWindowTest, ClicksOutsideTheCellsDoNothing)
     EXPECT_TRUE(touched.cells.empty());
 }
 
-TEST_F(MainWindowTest, APressReleasedOnAnotherCellIsNoClick)
+TEST_F(MainWindowTest, APressReleasedOffItsCellIsNoClick)
 {
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_EQ(State().Board[1], Free);
+    ASSERT_EQ(State().Board[2], Free);
     const CellArray before = State().Board;
-    QTest::mousePress(Cell(1), Qt::LeftButton);
-    QTest::mouseRelease(Cell(1), Qt::LeftButton, {}, Cell(1)->rect().center() + QPoint(48, 0));
-    QTest::mouseClick(Cell(2), Qt::RightButton);
+    TouchedCells touched(window.View());
+    QWindow* handle = window.windowHandle();
+
+    QTest::mousePress(handle, Qt::LeftButton, {}, CentreInWindow(1));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, CentreInWindow(2));  // onto another free cell
+    QTest::mousePress(handle, Qt::LeftButton, {}, CentreInWindow(1));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, CentreInWindow(1) + QPoint(24, 0));  // into the gap
+    QTest::mouseClick(handle, Qt::RightButton, {}, CentreInWindow(2));
+
     EXPECT_EQ(State().Board, before);
+    EXPECT_TRUE(touched.cells.empty());
+    ASSERT_NO_FATAL_FAILURE(PlayMove(1)) << "an ordinary click on the same cell must still play";
 }
 
 TEST_F(MainWindowTest, ADoubleClickAfterTheGameEndsOnlyStartsTheNextGame)
 {
-    SetPosition({}, 2);
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(WalkCat(PathToTheRing));
     Click(100);  // the cat escapes
     ASSERT_EQ(State().CatCell, 0);
 
@@ -257,18 +259,18 @@ TEST_F(MainWindowTest, ADoubleClickAfterTheGameEndsOnlyStartsTheNextGame)
 
 TEST_F(MainWindowTest, F2StartsANewGameAtAnyTime)
 {
-    QWindow* handle = window.windowHandle();
     for (const char* moment : {"mid-game", "after capture"}) {
         SCOPED_TRACE(moment);
         if (std::string(moment) == "after capture") {
-            SetPosition({50, 51, 60, 72, 73}, 61);
+            ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
             Click(62);
             ASSERT_EQ(State().CatCell, 0);
         } else {
-            Click(1);
+            ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+            ASSERT_NO_FATAL_FAILURE(PlayMove(121));
         }
         const CellArray next = NextNewGame();
-        QTest::keyClick(handle, Qt::Key_F2);
+        Press(Qt::Key_F2);
         EXPECT_EQ(State().Board, next);
         EXPECT_EQ(State().CatCell, CentreCell);
         ExpectShownMatchesBoard();
@@ -279,9 +281,8 @@ TEST_F(MainWindowTest, EscClosesWhateverModifiersAreHeld)
 {
     const Qt::KeyboardModifiers held[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier};
     for (Qt::KeyboardModifiers modifiers : held) {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::keyClick(window.windowHandle(), Qt::Key_Escape, modifiers);
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
+        Press(Qt::Key_Escape, modifiers);
         EXPECT_FALSE(window.isVisible()) << "modifiers " << modifiers.toInt();
     }
 }
@@ -289,8 +290,8 @@ TEST_F(MainWindowTest, EscClosesWhateverModifiersAreHeld)
 TEST_F(MainWindowTest, OtherKeysDoNothing)
 {
     const GameState before = State();
-    for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_F1, Qt::Key_F3, Qt::Key_Delete}) {
-        QTest::keyClick(window.windowHandle(), key);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_F1, Qt::Key_F3, Qt::Key_Delete, Qt::Key_Tab}) {
+        Press(key);
     }
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(State().Board, before.Board);
@@ -300,33 +301,35 @@ TEST_F(MainWindowTest, OtherKeysDoNothing)
 
 TEST_F(MainWindowTest, TheCatBehaviourChangesAtTheNextMove)
 {
-    // Open board, cat on 50: the smart cat's first choice is up-left to 38, the random cat's
-    // first free neighbour is 49 to the left.
-    SetPosition({}, 50);
-    window.mnuDrelkA->trigger();
+    // On an open board with the cat on 50, u = 0 picks 38 up-left for the smart cat (the first
+    // of its two shortest ways) and 49 to the left for the random cat (its first free neighbour).
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({50}));
+    Item("mnuDrelkA").trigger();
     EXPECT_EQ(State().CatCell, 50) << "switching must not move the cat";
-    EXPECT_EQ(CheckedItems(), (std::vector<QAction*>{window.mnuDrelkA, window.mnuSize42}));
+    EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkA", "mnuSize42"}));
     random.Script({0.0f});
-    Click(121);
+    Click(FarFreeCell());
     EXPECT_EQ(State().CatCell, 49);
     EXPECT_EQ(State().Board[49], CatLeft);
 
-    SetPosition({}, 50);
-    window.mnuDrelkB->trigger();
+    ASSERT_NO_FATAL_FAILURE(WalkCat({50}));
+    Item("mnuDrelkB").trigger();
+    EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", "mnuSize42"}));
     random.Script({0.0f});
-    Click(121);
+    Click(FarFreeCell());
     EXPECT_EQ(State().CatCell, 38);
     EXPECT_EQ(State().Board[38], CatUpLeft);
 }
 
 TEST_F(MainWindowTest, ChoosingTheCheckedItemKeepsItsMark)
 {
-    for (QAction* frmMain::*item : {&frmMain::mnuDrelkB, &frmMain::mnuSize42}) {
+    for (const char* item : {"mnuDrelkB", "mnuSize42"}) {
         TouchedCells touched(window.View());
-        (window.*item)->trigger();
-        (window.*item)->trigger();
-        EXPECT_EQ(CheckedItems(), (std::vector<QAction*>{window.mnuDrelkB, window.mnuSize42}));
-        if (item == &frmMain::mnuSize42) {
+        Item(item).trigger();
+        Item(item).trigger();
+        EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", "mnuSize42"}));
+        if (std::string(item) == "mnuSize42") {
             EXPECT_EQ(touched.cells.size(), std::size_t{CellCount}) << "choosing the size again must lay out every cell";
         }
     }
@@ -335,8 +338,8 @@ TEST_F(MainWindowTest, ChoosingTheCheckedItemKeepsItsMark)
 TEST_F(MainWindowTest, PicturesSurviveSwitchingSizeAwayAndBack)
 {
     const QImage before = Cell(CentreCell)->pixmap().toImage();
-    window.mnuSize56->trigger();
-    window.mnuSize42->trigger();
+    Item("mnuSize56").trigger();
+    Item("mnuSize42").trigger();
     EXPECT_EQ(Cell(CentreCell)->pixmap().toImage(), before);
     ExpectShownMatchesBoard();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A monkey player: tens of thousands of random real events against one window, checking
 // after every one that the board, the view and the menus still agree.
+#include "named_child.h"
 #include "ui/board_view.h"
 #include "ui/cell_widget.h"
 #include "ui/main_window.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string_view>
 
 namespace tamrivo {
 namespace {
@@ -79,11 +81,10 @@ public:
             QTest::keyClick(handle, keys[Uniform(0, 5)], Uniform(0, 1) ? Qt::ShiftModifier : Qt::NoModifier);
             return false;
         }
-        QAction* items[] = {window_.mnuNew, window_.mnuDrelkB, window_.mnuDrelkA,
-                            window_.mnuSize56, window_.mnuSize42, window_.mnuSize28};
-        QAction* item = items[Uniform(0, 5)];
-        item->trigger();
-        return item == window_.mnuNew;
+        static const char* const items[] = {"mnuNew", "mnuDrelkB", "mnuDrelkA", "mnuSize56", "mnuSize42", "mnuSize28"};
+        const std::string_view item = items[Uniform(0, 5)];
+        Item(item.data())->trigger();
+        return item == "mnuNew";
     }
 
     // Everything that must hold whenever the player can click.
@@ -131,9 +132,9 @@ public:
             ASSERT_EQ(cell->geometry(), CellGeometry(k, now.CellWidth, now.CellHeight)) << "cell " << k;
             ASSERT_TRUE(cell->isVisible()) << "cell " << k;
         }
-        ASSERT_NE(window_.mnuDrelkA->isChecked(), window_.mnuDrelkB->isChecked());
-        ASSERT_EQ(window_.mnuDrelkB->isChecked(), now.CatMode == SmartCat);
-        for (QAction* item : {window_.mnuSize28, window_.mnuSize42, window_.mnuSize56}) {
+        ASSERT_NE(Item("mnuDrelkA")->isChecked(), Item("mnuDrelkB")->isChecked());
+        ASSERT_EQ(Item("mnuDrelkB")->isChecked(), now.CatMode == SmartCat);
+        for (QAction* item : {Item("mnuSize28"), Item("mnuSize42"), Item("mnuSize56")}) {
             ASSERT_EQ(item->isChecked(), item->text().contains(QString::number(now.CellWidth)));
         }
     }
@@ -144,6 +145,8 @@ public:
     int captures = 0;
 
 private:
+    QAction* Item(const char* name) { return &test::Named(window_, name); }
+
     int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(pick_); }
 
     std::mt19937 pick_;

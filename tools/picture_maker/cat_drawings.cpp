@@ -156,12 +156,12 @@ Drawing CatDrawing(int code)
     }
 }
 
-Placement DrawingPlacement() { return Placement{UnitsPerPixel, DrawingUnitsPerPixel, {0, 0}, {0, 0}}; }
+Placement DrawingPlacement(int scale) { return Placement{UnitsPerPixel * scale, DrawingUnitsPerPixel, {0, 0}, {0, 0}}; }
 
-std::vector<int> CatCoverage(int code)
+std::vector<int> CatCoverage(int code, int scale)
 {
-    SampleMask mask(DrawingWidth, DrawingHeight);
-    mask.Paint(CatDrawing(code), DrawingPlacement());
+    SampleMask mask(DrawingWidth * scale, DrawingHeight * scale);
+    mask.Paint(CatDrawing(code), DrawingPlacement(scale));
     return mask.PixelCoverage();
 }
 

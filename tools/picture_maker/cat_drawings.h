@@ -16,10 +16,10 @@ inline constexpr std::int64_t DrawingUnitsPerPixel = 10;
 // The silhouette of the cat for cell code 2..7, in drawing units.
 Drawing CatDrawing(int code);
 
-// The drawing placed on the 56 x 52 raster.
-Placement DrawingPlacement();
+// The drawing placed on a raster `scale` times the 56 x 52 frame.
+Placement DrawingPlacement(int scale = 1);
 
-// The cat's coverage of each 56 x 52 pixel, 0..256.
-std::vector<int> CatCoverage(int code);
+// The cat's coverage of each pixel of a raster `scale` times the 56 x 52 frame, 0..256.
+std::vector<int> CatCoverage(int code, int scale);
 
 }  // namespace tamrivo::maker

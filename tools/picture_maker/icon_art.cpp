@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace tamrivo::maker {
 
@@ -22,17 +23,49 @@ constexpr Rgb White{255, 255, 255};
 constexpr Rgb Green{0, 128, 0};
 constexpr Rgb Olive{128, 128, 0};
 
-// Per size: the cat's height in half pixels, the rim's width in samples, the lightest rim colour
-// (white would glare at 16 pixels, so the smallest image stops at silver), and from what share
-// of a pixel the cat makes it black (lower at 16, so that thin ears and tail stay solid).
+// At 16 pixels an outline drawn to scale fills the gap between body and tail and rounds the ears
+// away, so that size is set pixel by pixel: two pointed ears over a head left of the middle, a
+// neck a pixel in on each side, the paws parted by a notch, and the raised tail two rim columns
+// clear of the body, hooked over at its top. '#' is the cat, 's' the silver rim, 'g' the grey
+// where the cat's edge steps diagonally, '.' see-through. No white: at this size it glares.
+constexpr int HintedSize = 16;
+constexpr std::array<std::string_view, HintedSize> Hinted16{{
+    "...s...s........",
+    "..s#s.s#s.......",
+    "..s##s##s.......",
+    "..s#####s.sss...",
+    "..s#####ss###s..",
+    "..s#####ss#s#s..",
+    "...g###g..s##s..",
+    "..sg####gss##s..",
+    "..s######ss##s..",
+    "..s######ss##s..",
+    "..s######ss##s..",
+    "..s######ss##s..",
+    "..s##########s..",
+    "..s##s######gs..",
+    "...sssssssss....",
+    "................",
+}};
+constexpr bool IsWellFormed(const std::array<std::string_view, HintedSize>& rows)
+{
+    for (std::string_view row : rows) {
+        if (row.size() != HintedSize || row.find_first_not_of(".#sg") != std::string_view::npos) return false;
+    }
+    return true;
+}
+static_assert(IsWellFormed(Hinted16), "every row is 16 pixels of . # s g");
+
+// The larger sizes are drawn from the outline. Per size: the cat's height in half pixels and the
+// rim's width in samples.
 struct IconLayout {
     int size;
     int catHalfPixels;
     int rimSamples;
-    int lightest;
-    int blackFrom;
 };
-constexpr std::array<IconLayout, 3> Layouts{{{16, 28, 11, 192, 80}, {32, 56, 24, 255, 160}, {48, 86, 24, 255, 160}}};
+constexpr std::array<IconLayout, 2> Layouts{{{32, 56, 24}, {48, 86, 24}}};
+// From what share of a pixel the cat makes it black.
+constexpr int BlackFrom = 160;
 
 struct Box {
     int left = std::numeric_limits<int>::max();
@@ -108,19 +141,30 @@ SampleMask Dilated(const SampleMask& mask, int radius)
     return grown;
 }
 
-// The rim is the light colour darkened by how much of the pixel the cat covers, put on the
-// nearest of the few greys an icon palette of this kind uses.
-Rgb RimColour(const IconLayout& layout, int catCoverage)
+// The rim is white darkened by how much of the pixel the cat covers, put on the nearest of the
+// few greys an icon palette of this kind uses.
+Rgb RimColour(int catCoverage)
 {
-    if (catCoverage >= layout.blackFrom) return Black;
-    const int lightest = layout.lightest;
-    const int value = lightest * (SamplesPerPixelSquared - catCoverage) / SamplesPerPixelSquared;
+    if (catCoverage >= BlackFrom) return Black;
+    const int value = White.r * (SamplesPerPixelSquared - catCoverage) / SamplesPerPixelSquared;
     Rgb best = Grey;
     for (const Rgb& c : {Silver, White}) {
-        if (c.r > lightest) continue;
         if (std::abs(c.r - value) < std::abs(best.r - value)) best = c;
     }
     return best;
+}
+
+IconImage HandDrawn(const std::array<std::string_view, HintedSize>& rows)
+{
+    IconImage icon{RgbImage(HintedSize, HintedSize, Black), std::vector<bool>(HintedSize * HintedSize, false)};
+    for (int y = 0; y < HintedSize; ++y) {
+        for (int x = 0; x < HintedSize; ++x) {
+            const char pixel = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            icon.transparent[static_cast<std::size_t>(y * HintedSize + x)] = pixel == '.';
+            icon.colour.At(x, y) = pixel == 's' ? Silver : pixel == 'g' ? Grey : Black;
+        }
+    }
+    return icon;
 }
 
 IconImage Draw(const IconLayout& layout)
@@ -134,7 +178,7 @@ IconImage Draw(const IconLayout& layout)
     for (std::size_t i = 0; i < catCoverage.size(); ++i) {
         if (rimCoverage[i] < SamplesPerPixelSquared / 2) continue;
         icon.transparent[i] = false;
-        icon.colour.pixels[i] = RimColour(layout, catCoverage[i]);
+        icon.colour.pixels[i] = RimColour(catCoverage[i]);
     }
     // However thin the rim came out, the cat never touches a see-through pixel directly.
     const int w = layout.size;
@@ -150,7 +194,7 @@ IconImage Draw(const IconLayout& layout)
     }
     for (std::size_t i : edging) {
         icon.transparent[i] = false;
-        icon.colour.pixels[i] = RimColour(layout, catCoverage[i]);
+        icon.colour.pixels[i] = RimColour(catCoverage[i]);
     }
     // At the largest size there is room for a tuft of the board's green under the front paws.
     if (layout.size == 48) {
@@ -176,7 +220,7 @@ IconImage Draw(const IconLayout& layout)
 
 std::vector<IconImage> MakeIconImages()
 {
-    std::vector<IconImage> images;
+    std::vector<IconImage> images{HandDrawn(Hinted16)};
     for (const IconLayout& layout : Layouts) images.push_back(Draw(layout));
     return images;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // tamrivo_picture_maker FOLDER: draws the cell pictures and the icon and writes them under FOLDER.
-#include "assets/picture_names.h"
+#include "assets/picture_table.h"
 #include "file_writers.h"
 #include "icon_art.h"
 #include "picture_art.h"
@@ -33,10 +33,10 @@ int main(int argc, char** argv)
     bool ok = true;
 
     const auto sets = MakeCellPictures();
-    for (std::size_t s = 0; s < PictureSizes.size(); ++s) {
-        const std::filesystem::path sizeFolder = folder / "cells" / std::to_string(PictureSizes[s].width);
-        for (int code = 0; code < CodeCount; ++code) {
-            ok = Write(sizeFolder / (std::string(tamrivo::PictureNames[static_cast<std::size_t>(code)]) + ".bmp"), BmpFile(sets[s][code])) && ok;
+    for (std::size_t s = 0; s < tamrivo::StoredSets.size(); ++s) {
+        const std::filesystem::path setFolder = folder / "cells" / std::to_string(tamrivo::StoredSets[s].width);
+        for (std::size_t code = 0; code < tamrivo::PictureCount; ++code) {
+            ok = Write(setFolder / (std::string(tamrivo::PictureNames[code]) + ".bmp"), BmpFile(sets[s][code])) && ok;
         }
     }
 

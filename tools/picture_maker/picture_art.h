@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The 24 cell pictures: the disc, the cat laid over it, and the two reduced sizes.
+// The cell pictures of every stored set: the disc, the cat laid over it, reduced from one master.
 #pragma once
 
+#include "assets/picture_table.h"
 #include "rgb_image.h"
 
 #include <array>
@@ -12,20 +13,9 @@ inline constexpr Rgb Surround{198, 195, 198};
 inline constexpr Rgb FreeGreen{90, 166, 0};
 inline constexpr Rgb BlockedGreen{33, 48, 0};
 
-inline constexpr int CodeCount = 8;
+using PictureSetImages = std::array<RgbImage, PictureCount>;
 
-// The three sizes, largest first: everything is drawn at 56 x 52 and reduced by num/den.
-struct PictureSize {
-    int width;
-    int height;
-    int num;
-    int den;
-};
-inline constexpr std::array<PictureSize, 3> PictureSizes{{{56, 52, 1, 1}, {42, 39, 3, 4}, {28, 26, 1, 2}}};
-
-using PictureSetImages = std::array<RgbImage, CodeCount>;
-
-// Picture `code` of every size, in the order of PictureSizes.
-std::array<PictureSetImages, 3> MakeCellPictures();
+// The eight pictures of every stored set, in the order of StoredSets.
+std::array<PictureSetImages, StoredSets.size()> MakeCellPictures();
 
 }  // namespace tamrivo::maker

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <numeric>
 
 namespace tamrivo::maker {
 
@@ -23,13 +24,24 @@ std::uint8_t Nearest(int value)
     return static_cast<std::uint8_t>(Widen(best));
 }
 
-// How much of source cell j (spanning [j*num, (j+1)*num)) lies in target cell i (spanning [i*den, (i+1)*den)).
-int Overlap(int i, int j, int num, int den)
-{
-    const int low = std::max(i * den, j * num);
-    const int high = std::min((i + 1) * den, (j + 1) * num);
-    return high > low ? high - low : 0;
-}
+// One axis of a reduction from `from` pixels to `to`: in units of 1/(from·to) of the source,
+// source pixel j spans [j·to, (j+1)·to) and target pixel i spans [i·from, (i+1)·from).
+// Both are divided by their common factor so the weights stay small.
+struct Axis {
+    int to;
+    int from;
+
+    Axis(int fromPixels, int toPixels) : to(toPixels / std::gcd(fromPixels, toPixels)), from(fromPixels / std::gcd(fromPixels, toPixels)) {}
+    int FirstSource(int i) const { return i * from / to; }
+    bool Covers(int i, int j) const { return j * to < (i + 1) * from; }
+    // How much of source pixel j lies in target pixel i.
+    int Overlap(int i, int j) const
+    {
+        const int low = std::max(i * from, j * to);
+        const int high = std::min((i + 1) * from, (j + 1) * to);
+        return high > low ? high - low : 0;
+    }
+};
 
 }  // namespace
 
@@ -38,18 +50,20 @@ Rgb SnapTo565(Rgb colour)
     return {Nearest<5, Widen5>(colour.r), Nearest<6, Widen6>(colour.g), Nearest<5, Widen5>(colour.b)};
 }
 
-RgbImage ReduceByArea(const RgbImage& image, int num, int den)
+RgbImage ReduceByArea(const RgbImage& image, int width, int height)
 {
-    assert(image.width * num % den == 0 && image.height * num % den == 0);
-    RgbImage reduced(image.width * num / den, image.height * num / den, Rgb{0, 0, 0});
-    const int total = den * den;
+    assert(width <= image.width && height <= image.height);
+    const Axis across(image.width, width);
+    const Axis down(image.height, height);
+    RgbImage reduced(width, height, Rgb{0, 0, 0});
+    const int total = across.from * down.from;
     for (int y = 0; y < reduced.height; ++y) {
         for (int x = 0; x < reduced.width; ++x) {
             int r = 0, g = 0, b = 0;
-            for (int sy = y * den / num; sy < image.height && sy * num < (y + 1) * den; ++sy) {
-                const int wy = Overlap(y, sy, num, den);
-                for (int sx = x * den / num; sx < image.width && sx * num < (x + 1) * den; ++sx) {
-                    const int w = wy * Overlap(x, sx, num, den);
+            for (int sy = down.FirstSource(y); sy < image.height && down.Covers(y, sy); ++sy) {
+                const int wy = down.Overlap(y, sy);
+                for (int sx = across.FirstSource(x); sx < image.width && across.Covers(x, sx); ++sx) {
+                    const int w = wy * across.Overlap(x, sx);
                     const Rgb& p = image.At(sx, sy);
                     r += w * p.r;
                     g += w * p.g;

@@ -28,7 +28,7 @@ struct RgbImage {
 // The nearest colour of 5 bits red, 6 green, 5 blue, widened back to 8 bits by repeating the top bits.
 Rgb SnapTo565(Rgb colour);
 
-// The picture scaled by num/den (which must give whole sizes), each new pixel the area mean of what it covers.
-RgbImage ReduceByArea(const RgbImage& image, int num, int den);
+// The picture reduced to width x height, each new pixel the area mean of what it covers.
+RgbImage ReduceByArea(const RgbImage& image, int width, int height);
 
 }  // namespace tamrivo::maker

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SIGTERM, SIGINT and SIGHUP, caught through a socket pair that the event loop watches.
 #include "quit_signals.h"
 
 #include <QSocketNotifier>

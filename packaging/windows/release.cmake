@@ -1,0 +1,11 @@
+# The Windows release: a zip of the program, its readme and the licence (cpack -G ZIP).
+install(TARGETS tamrivo RUNTIME DESTINATION .)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/readme.txt DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
+set(CPACK_PACKAGE_NAME Tamrivo)
+set(CPACK_PACKAGE_VENDOR "Tamrivo developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_PACKAGE_FILE_NAME Tamrivo-${CPACK_PACKAGE_VERSION}-win64)
+set(CPACK_GENERATOR ZIP)
+include(CPack)

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// Reads the version information and the icon back from the built program, as Windows shows them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
+
+std::string Narrow(const wchar_t* text)
+{
+    std::string narrow;
+    for (; *text; ++text) narrow += *text < 128 ? static_cast<char>(*text) : '?';
+    return narrow;
+}
+
+// The version block, queried the way Explorer's property page does.
+class VersionInfo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::wstring program = Wide(TAMRIVO_PROGRAM);
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+        ASSERT_GT(size, 0u) << TAMRIVO_PROGRAM << " has no version information";
+        block_.resize(size);
+        ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, block_.data()));
+    }
+
+    const void* Query(const std::wstring& path, UINT* length) const
+    {
+        void* value = nullptr;
+        if (!VerQueryValueW(block_.data(), path.c_str(), &value, length)) return nullptr;
+        return value;
+    }
+
+    std::vector<char> block_;
+};
+
+TEST_F(VersionInfo, NumericVersionsAreOneZeroZeroZero)
+{
+    UINT length = 0;
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(Query(L"\\", &length));
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u) << "file version is not 1.0";
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u) << "file version is not x.x.0.0";
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u) << "product version is not 1.0";
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u) << "product version is not x.x.0.0";
+}
+
+// Windows finds the strings through the first translation entry; a table under another
+// language or code page shows as empty fields.
+TEST_F(VersionInfo, StringsAreFoundThroughTheTranslationEntry)
+{
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    UINT length = 0;
+    const auto* translation = static_cast<const Translation*>(Query(L"\\VarFileInfo\\Translation", &length));
+    ASSERT_NE(translation, nullptr) << "no translation entry";
+    ASSERT_GE(length, sizeof(Translation));
+
+    wchar_t table[64];
+    swprintf(table, 64, L"\\StringFileInfo\\%04x%04x\\", translation->language, translation->codePage);
+
+    constexpr struct {
+        const char* name;
+        const char* expected;
+    } Strings[] = {
+        {"FileVersion", "1.00"},
+        {"ProductVersion", "1.00"},
+        {"ProductName", "Tamrivo"},
+        {"InternalName", "Tamrivo"},
+    };
+    for (const auto& string : Strings) {
+        const auto* value = static_cast<const wchar_t*>(Query(table + Wide(string.name), &length));
+        ASSERT_NE(value, nullptr) << string.name << " is missing";
+        EXPECT_EQ(Narrow(value), string.expected) << string.name;
+    }
+}
+
+#pragma pack(push, 2)
+// An icon file's directory entry and its counterpart in an icon group resource.
+struct IconFileEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitsPerPixel;
+    DWORD bytes, offset;
+};
+struct IconGroupEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitsPerPixel;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+
+struct IconImage {
+    int width;
+    std::vector<unsigned char> bytes;
+};
+
+int Width(BYTE stored) { return stored == 0 ? 256 : stored; }
+
+std::vector<IconImage> ImagesOfIconFile(const std::vector<unsigned char>& file)
+{
+    std::vector<IconImage> images;
+    if (file.size() < 6) return images;
+    WORD count;
+    std::memcpy(&count, file.data() + 4, sizeof count);
+    for (WORD i = 0; i < count; ++i) {
+        IconFileEntry entry;
+        if (6 + (i + 1) * sizeof entry > file.size()) break;
+        std::memcpy(&entry, file.data() + 6 + i * sizeof entry, sizeof entry);
+        if (entry.offset + entry.bytes > file.size()) break;
+        images.push_back({Width(entry.width), {file.begin() + entry.offset, file.begin() + entry.offset + entry.bytes}});
+    }
+    return images;
+}
+
+class ProgramIcon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program_ = LoadLibraryExW(Wide(TAMRIVO_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(program_, nullptr) << "cannot open " << TAMRIVO_PROGRAM;
+    }
+    void TearDown() override
+    {
+        if (program_) FreeLibrary(program_);
+    }
+
+    std::vector<unsigned char> Resource(LPCWSTR name, LPCWSTR type) const
+    {
+        HRSRC found = FindResourceW(program_, name, type);
+        if (!found) return {};
+        HGLOBAL loaded = LoadResource(program_, found);
+        const auto* bytes = static_cast<const unsigned char*>(LockResource(loaded));
+        return {bytes, bytes + SizeofResource(program_, found)};
+    }
+
+    // The images of the group that Explorer shows: the program's first icon group.
+    std::vector<IconImage> GroupImages() const
+    {
+        const std::vector<unsigned char> group = Resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
+        std::vector<IconImage> images;
+        if (group.size() < 6) return images;
+        WORD count;
+        std::memcpy(&count, group.data() + 4, sizeof count);
+        for (WORD i = 0; i < count && 6 + (i + 1) * sizeof(IconGroupEntry) <= group.size(); ++i) {
+            IconGroupEntry entry;
+            std::memcpy(&entry, group.data() + 6 + i * sizeof entry, sizeof entry);
+            images.push_back({Width(entry.width), Resource(MAKEINTRESOURCEW(entry.id), MAKEINTRESOURCEW(3))});
+        }
+        return images;
+    }
+
+    HMODULE program_ = nullptr;
+};
+
+TEST_F(ProgramIcon, GroupHoldsTheIconFileImages)
+{
+    std::ifstream in(TAMRIVO_ICON, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << TAMRIVO_ICON;
+    const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<IconImage> expected = ImagesOfIconFile(file);
+    const std::vector<IconImage> linked = GroupImages();
+
+    std::set<int> widths;
+    for (const IconImage& image : linked) widths.insert(image.width);
+    EXPECT_EQ(widths, (std::set<int>{16, 32, 48})) << "the icon group lacks a size or has another";
+
+    ASSERT_EQ(linked.size(), expected.size()) << "the group and the icon file hold different numbers of images";
+    for (std::size_t i = 0; i < linked.size(); ++i) {
+        EXPECT_EQ(linked[i].width, expected[i].width) << "image " << i;
+        EXPECT_TRUE(linked[i].bytes == expected[i].bytes)
+            << "the " << expected[i].width << "-pixel image differs from " << TAMRIVO_ICON;
+    }
+}
+
+}  // namespace
