@@ -11,6 +11,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <ostream>
 
 namespace {
@@ -67,11 +68,7 @@ const Environment QuietSettings[] = {
     {"Plain", [](Session&) {}, {}},
     {"NoRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }, {}},
     {"UnusableRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/proc"); }, {}},
-    {"RuntimeFolderOpenToAll",
-     [](Session& s) {
-         QFile::setPermissions(s.RuntimeFolder(), QFile::Permissions(0x7777));
-     },
-     {}},
+    {"RuntimeFolderOpenToAll", [](Session& s) { ::chmod(s.RuntimeFolder().toLocal8Bit().constData(), 0777); }, {}},
     {"NoHome", [](Session& s) { s.Unset("HOME"); }, {}},
     {"CLocale", [](Session& s) { s.Set("LC_ALL", "C"); }, {}},
 };
