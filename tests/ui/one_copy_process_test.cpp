@@ -44,6 +44,20 @@ TEST(OneCopy, ASecondCopyEndsAtOnceSilentlyAndTheFirstRunsOn)
     Kill(*first);
 }
 
+// A refused copy never reaches the window system: here it has none to reach.
+TEST(OneCopy, ASecondCopyIsRefusedBeforeItLooksForAWindowSystem)
+{
+    Session session;
+    auto first = session.Start();
+    ASSERT_TRUE(HoldsTheMark(*first));
+
+    Session noWindowSystem;
+    noWindowSystem.Unset("QT_QPA_PLATFORM");
+    auto second = noWindowSystem.Start();
+    ExpectRefusedSilently(*second);
+    Kill(*first);
+}
+
 // What may differ between two starts of the same user: none of it may matter.
 struct Setting {
     const char* name;
