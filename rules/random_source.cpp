@@ -25,9 +25,8 @@ TimeOfDayRandom::TimeOfDayRandom(double secondsSinceMidnight)
 
 float TimeOfDayRandom::NextUniform()
 {
-    // The top 24 bits fill a float's mantissa exactly; the largest value is 1 - 2^-24, never 1.
-    // (std::generate_canonical<float> can return exactly 1.0 with this engine.)
-    return static_cast<float>(engine_() >> 8) * 0x1p-24f;
+    // Not std::generate_canonical<float>, which can return exactly 1.0 with this engine.
+    return UnitFromBits(engine_());
 }
 
 double SecondsSinceMidnight()

@@ -15,6 +15,10 @@ public:
     virtual float NextUniform() = 0;
 };
 
+// u from 32 random bits. The top 24 fill a float's mantissa exactly, so the largest u is
+// 1 - 2^-24, never 1: all 32 bits would round up to exactly 1 for the largest outputs.
+constexpr float UnitFromBits(std::uint32_t bits) { return static_cast<float>(bits >> 8) * 0x1p-24f; }
+
 // floor(u * n) + base from one fresh value. The product is formed in double, where it is
 // exact for a float u and n < 2^29, so a u just below 1 can never round up to n.
 int Draw(RandomSource& random, int n, int base);

@@ -60,25 +60,29 @@ void frmMain::createMenus()
     };
     // Actions are checkable but their marks are set only by the handlers: a checkable action
     // would otherwise clear its own mark when chosen again.
-    const auto addItem = [this](QMenu* menu, const char* name, const char* caption, void (frmMain::*handler)(),
-                                bool checkable) {
+    const auto addItem = [this](QMenu* menu, const char* name, const char* caption, void (frmMain::*handler)()) {
         QAction* item = menu->addAction(QString::fromUtf8(caption));
         item->setObjectName(QLatin1String(name));
-        item->setCheckable(checkable);
         connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    const auto addCheckItem = [&](QMenu* menu, const char* name, const char* caption, void (frmMain::*handler)()) {
+        QAction* item = addItem(menu, name, caption, handler);
+        item->setCheckable(true);
         return item;
     };
 
     QMenu* mnuMenu = addMenu("mnuMenu", "Игра");
-    addItem(mnuMenu, "mnuNew", "Заново", &frmMain::mnuNew_Click, false)->setShortcut(Qt::Key_F2);
+    mnuNew_ = addItem(mnuMenu, "mnuNew", "Заново", &frmMain::mnuNew_Click);
+    mnuNew_->setShortcut(Qt::Key_F2);
 
     QMenu* mnuOptions = addMenu("mnuOptions", "Настройки");
-    mnuDrelkB_ = addItem(mnuOptions, "mnuDrelkB", "Умный котик", &frmMain::mnuDrelkB_Click, true);
-    mnuDrelkA_ = addItem(mnuOptions, "mnuDrelkA", "Глупый котик", &frmMain::mnuDrelkA_Click, true);
+    mnuDrelkB_ = addCheckItem(mnuOptions, "mnuDrelkB", "Умный котик", &frmMain::mnuDrelkB_Click);
+    mnuDrelkA_ = addCheckItem(mnuOptions, "mnuDrelkA", "Глупый котик", &frmMain::mnuDrelkA_Click);
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("r1"));
-    sizeItems_[2] = addItem(mnuOptions, "mnuSize56", "Картинки 56 pix", &frmMain::mnuSize56_Click, true);
-    sizeItems_[1] = addItem(mnuOptions, "mnuSize42", "Картинки 42 pix", &frmMain::mnuSize42_Click, true);
-    sizeItems_[0] = addItem(mnuOptions, "mnuSize28", "Картинки 28 pix", &frmMain::mnuSize28_Click, true);
+    sizeItems_[2] = addCheckItem(mnuOptions, "mnuSize56", "Картинки 56 pix", &frmMain::mnuSize56_Click);
+    sizeItems_[1] = addCheckItem(mnuOptions, "mnuSize42", "Картинки 42 pix", &frmMain::mnuSize42_Click);
+    sizeItems_[0] = addCheckItem(mnuOptions, "mnuSize28", "Картинки 28 pix", &frmMain::mnuSize28_Click);
 }
 
 // The one running copy is made sure of, and the generator seeded, before the window exists.
@@ -141,15 +145,19 @@ void frmMain::Form_KeyDown(int KeyCode, Qt::KeyboardModifiers)
 }
 
 // Watches the two menus. Esc in an open menu closes it and leaves the menu bar altogether, so
-// that the next Esc closes the window; Qt would keep the menu's title selected instead.
+// that the next Esc closes the window (Qt would keep the menu's title selected); F2 closes it
+// too and starts the new game, which an open menu would otherwise swallow.
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        static_cast<QMenu*>(watched)->hide();
-        board_->setFocus();  // the menu bar lets go of the keyboard when it loses the focus
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool newGame = QKeySequence(key->keyCombination()) == mnuNew_->shortcut();
+    if (key->key() != Qt::Key_Escape && !newGame) return QMainWindow::eventFilter(watched, event);
+
+    static_cast<QMenu*>(watched)->hide();
+    board_->setFocus();  // the menu bar lets go of the keyboard when it loses the focus
+    if (newGame) mnuNew_->trigger();
+    return true;
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event)

@@ -53,6 +53,7 @@ private:
     PictureSet pictures_;
     BoardView* board_ = nullptr;
     GameRules rules_;
+    QAction* mnuNew_ = nullptr;
     QAction* mnuDrelkB_ = nullptr;
     QAction* mnuDrelkA_ = nullptr;
     std::array<QAction*, PictureSizes.size()> sizeItems_{};  // in the order of PictureSizes

@@ -36,11 +36,15 @@ std::string WhatWasTried()
     if (const std::string platform = Environment("QT_QPA_PLATFORM"); !platform.empty()) {
         add("Qt platform \"" + platform + "\"");
     }
+#ifdef _WIN32
+    add("the Windows desktop");
+#else
     if (const std::string wayland = Environment("WAYLAND_DISPLAY"); !wayland.empty()) {
         add("Wayland display \"" + wayland + "\"");
     }
     const std::string x11 = Environment("DISPLAY");
     add(x11.empty() ? "no X11 display is set" : "X11 display \"" + x11 + "\"");
+#endif
     return tried;
 }
 

@@ -2,6 +2,7 @@
 // How long the rules take: a new game, a random-cat turn and a smart-cat turn on three boards.
 #include "rules/distance_field.h"
 #include "rules/game_state.h"
+#include "tests/support/test_boards.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,19 +30,13 @@ GameState MidGameBoard()
     return WithCat(40, {3, 9, 12, 17, 18, 19, 28, 29, 30, 33, 41, 52, 66, 77, 88, 90, 101, 104, 114});
 }
 
-// One winding corridor from a single exit at the bottom right to the top left. Every other
-// row of it runs right to left and every turn goes up, against the sweeps' order, so a sweep
-// there extends the field by one step: 32 sweeps, against 5 on the open board. The cat waits
-// near the far end; the cell behind it is a dead end, so clicking it leaves its route alone.
+// The winding corridor, whose turns run against the sweeps' order: 32 sweeps, against 5 on the
+// open board. The cat waits near the far end; the cell behind it is a dead end, so clicking it
+// leaves its route alone.
 GameState CorridorBoard()
 {
     GameState state;
-    state.Board.Fill(Blocked);
-    for (int row = 2; row <= 10; row += 2) {
-        for (int column = 2; column <= 10; ++column) state.Board[CellIndex(row, column)] = Free;
-    }
-    for (int row = 3; row <= 9; row += 2) state.Board[CellIndex(row, (row / 2) % 2 == 0 ? 2 : 10)] = Free;
-    state.Board[CellIndex(10, 11)] = Free;
+    state.Board = test::WindingCorridor();
     const int cat = CellIndex(2, 3);
     state.Board[cat] = CatRight;
     state.CatCell = static_cast<Int16>(cat);

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,11 +20,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/magic.h>
+#include <sched.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,7 +36,7 @@ struct Options {
     std::vector<char*> command;  // null-terminated for execvp
 };
 
-// Thrown rather than exited on, so that the runtime folder and the child are cleaned up.
+// Thrown rather than exited on, so that the child is cleaned up.
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -156,48 +154,29 @@ private:
     xcb_atom_t pidAtom_ = 0;
 };
 
-bool IsTmpfs(const char* path)
+bool WriteProcFile(const char* path, const std::string& text)
 {
-    struct statfs info {};
-    return ::statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
 }
 
-// Where the runtime folders go. A session's runtime folder is a tmpfs, where the sync that
-// the one-copy lock does on its file costs nothing; on a disk-backed /tmp the same sync costs
-// the game 1 to 6 ms that no player pays, so a tmpfs is preferred when there is one.
-std::string RuntimeBase()
+// The game's one-copy mark is an abstract socket name, and those are per network namespace. In
+// one of its own each run meets neither a game that someone plays on this machine nor a test's
+// copies, so every run starts alike. Without root a user namespace comes with it, mapping this
+// user's ids onto themselves. The X connection still works: the client falls back from the
+// server's abstract socket to its socket file in /tmp/.X11-unix.
+bool EnterPrivateNetwork()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string fallback = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    if (IsTmpfs(fallback.c_str())) return fallback;
-    if (IsTmpfs("/dev/shm") && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-    std::fprintf(stderr, "tamrivo_startup_timer: no tmpfs found; runtime folders go to %s\n", fallback.c_str());
-    return fallback;
+    if (::unshare(CLONE_NEWNET) == 0) return true;
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 && WriteProcFile("/proc/self/setgroups", "deny") &&
+           WriteProcFile("/proc/self/uid_map", uid + " " + uid + " 1") &&
+           WriteProcFile("/proc/self/gid_map", gid + " " + gid + " 1");
 }
-
-// A fresh private runtime folder per run, so the game's one-copy lock never sees an earlier
-// run's lock and every run starts alike.
-class RuntimeFolder {
-public:
-    RuntimeFolder()
-    {
-        std::string pattern = RuntimeBase() + "/tamrivo-run-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a runtime folder: " + std::string(std::strerror(errno)));
-        path_ = pattern;  // mkdtemp makes it with mode 0700, as a runtime folder must be
-    }
-    ~RuntimeFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    RuntimeFolder(const RuntimeFolder&) = delete;
-    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The moment just before exec, written by the child into a page it shares with the parent.
 double* SharedStartTime()
@@ -207,14 +186,18 @@ double* SharedStartTime()
     return static_cast<double*>(page);
 }
 
-pid_t Launch(const Options& options, const RuntimeFolder& runtime, int xFileDescriptor, double* startMs)
+pid_t Launch(const Options& options, int xFileDescriptor, double* startMs)
 {
     const pid_t pid = ::fork();
     if (pid < 0) Fail("cannot fork");
     if (pid > 0) return pid;
 
     ::close(xFileDescriptor);  // our X connection is the watcher's, not the program's
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    if (!EnterPrivateNetwork()) {
+        std::fprintf(stderr, "tamrivo_startup_timer: cannot enter a network namespace of its own: %s\n",
+                     std::strerror(errno));
+        ::_exit(126);
+    }
     if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0) {
         ::dup2(devNull, STDOUT_FILENO);
         ::close(devNull);
@@ -281,9 +264,8 @@ std::pair<int, rusage> Stop(Child& child, const char* name)
 void Measure(const Options& options)
 {
     RootWatch watch;
-    const RuntimeFolder runtime;
     double* startMs = SharedStartTime();
-    Child child(Launch(options, runtime, watch.FileDescriptor(), startMs));
+    Child child(Launch(options, watch.FileDescriptor(), startMs));
     const pid_t pid = child.Pid();
 
     std::optional<double> mappedMs;

@@ -89,18 +89,20 @@ protected:
 // Solid black laid over the free picture: each pixel is the free pixel scaled towards black,
 // the same way in all three channels, so the disc behind the cat keeps its colour. In the
 // reduced pictures a pixel on the disc's rim averages rim and cat unevenly, so there only the
-// pixels over plain green or plain surround are held to it.
+// pixels over plain green or plain surround are held to it. The denser sets are reduced from
+// a master that was itself rounded to 5-6-5, so red and blue may be off by one unit more.
 TEST_P(CatPictureTest, IsTheFreePictureDarkenedTowardsBlack)
 {
+    const int slack = width <= 56 ? 8 : 9;
     int darkened = 0;
     for (int y = 0; y < cat.height; ++y) {
         for (int x = 0; x < cat.width; ++x) {
             const Rgb c = cat.At(x, y), f = free.At(x, y);
             if (c != f) ++darkened;
-            if (width != 56 && f != FreeGreen && f != Surround) continue;
+            if (width != MasterWidthOf(width) && f != FreeGreen && f != Surround) continue;
             const double keep = 1 - Darkness(cat, free, x, y);
-            EXPECT_LE(std::abs(c.r - f.r * keep), 8) << "red at (" << x << ", " << y << ")";
-            EXPECT_LE(std::abs(c.b - f.b * keep), 8) << "blue at (" << x << ", " << y << ")";
+            EXPECT_LE(std::abs(c.r - f.r * keep), slack) << "red at (" << x << ", " << y << ")";
+            EXPECT_LE(std::abs(c.b - f.b * keep), slack) << "blue at (" << x << ", " << y << ")";
             EXPECT_LE(c.g, f.g) << "the cat only darkens, at (" << x << ", " << y << ")";
         }
     }
@@ -174,7 +176,9 @@ TEST_P(CatPictureTest, CentreOfAreaIsNearThePictureCentre)
 // Front and back views: the ear on the side the cat faces pokes just out of the disc; nothing else does.
 // Profiles stay inside the disc. A free pixel counts as outside when the disc covers hardly any
 // of it, so a cat sitting on the rim at the bottom does not count as leaving; the ear counts as
-// past the rim where it darkens a pixel that shows more surround than disc.
+// past the rim where it darkens a pixel that shows more surround than disc. The back views sit
+// on the rim, and picture 7 is moved off the disc's lowest point: in the finer sets its base
+// shows just past the rim in the bottom rows, within two pixels of the disc like the ear.
 TEST_P(CatPictureTest, OnlyTheFacingEarLeavesTheDisc)
 {
     const auto outside = [this](int x, int y) { return free.At(x, y).b >= Surround.b * 93 / 100; };
@@ -184,17 +188,20 @@ TEST_P(CatPictureTest, OnlyTheFacingEarLeavesTheDisc)
             const double darkness = Darkness(cat, free, x, y);
             if (!outside(x, y) || darkness < 0.05) continue;
             ASSERT_NE(ThePose().view, View::Profile) << "profile leaves the disc at (" << x << ", " << y << ")";
+            const bool base = ThePose().view == View::Back && y >= cat.height - TwoPixels();
             const bool facingSide = ThePose().facesRight ? x >= cat.width / 2 : x < cat.width / 2;
-            EXPECT_TRUE(facingSide) << "the far ear leaves the disc at (" << x << ", " << y << ")";
-            EXPECT_LT(y, cat.height / 8) << "only an ear tip may leave the disc, not (" << x << ", " << y << ")";
+            if (!base) {
+                EXPECT_TRUE(facingSide) << "the far ear leaves the disc at (" << x << ", " << y << ")";
+                EXPECT_LT(y, cat.height / 8) << "only an ear tip may leave the disc, not (" << x << ", " << y << ")";
+            }
             bool nearDisc = false;
-            for (int dy = 0; dy <= TwoPixels() && !nearDisc; ++dy) {
+            for (int dy = base ? -TwoPixels() : 0; dy <= TwoPixels() && !nearDisc; ++dy) {
                 for (int dx = -TwoPixels(); dx <= TwoPixels() && !nearDisc; ++dx) {
                     const int nx = x + dx, ny = y + dy;
                     nearDisc = nx >= 0 && nx < cat.width && ny < cat.height && !outside(nx, ny);
                 }
             }
-            EXPECT_TRUE(nearDisc) << "the ear reaches more than two pixels past the rim at (" << x << ", " << y << ")";
+            EXPECT_TRUE(nearDisc) << "the cat reaches more than two pixels past the rim at (" << x << ", " << y << ")";
         }
     }
     int pastTheRim = 0;
@@ -217,7 +224,7 @@ std::string PoseName(const testing::TestParamInfo<std::tuple<int, Pose>>& info)
            std::to_string(std::get<1>(info.param).code);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCats, CatPictureTest, testing::Combine(testing::Range(0, 3), testing::ValuesIn(Poses)), PoseName);
+INSTANTIATE_TEST_SUITE_P(AllCats, CatPictureTest, testing::Combine(testing::Range(0, StoredSetCount), testing::ValuesIn(Poses)), PoseName);
 
 TEST(BackViewTest, UpRightBackViewSitsOnTheRim)
 {
@@ -253,12 +260,15 @@ TEST_P(MirrorTest, IsTheOtherPoseFlipped)
     const Bitmap original = ReadPicture(width, m.original);
     ASSERT_EQ(mirror.width, width);
     ASSERT_EQ(original.width, width);
-    const int shift = m.shiftFourteenths * width / 14;
+    // At 63 pixels a fourteenth is 4.5: the original is then read between two pixels.
+    const double shift = m.shiftFourteenths * width / 14.0;
+    const auto originalAt = [&](int from, int y) { return from >= 0 && from < width ? Darkness(original, free, from, y) : 0.0; };
     int differing = 0, catPixels = 0;
     for (int y = 0; y < mirror.height; ++y) {
         for (int x = 0; x < mirror.width; ++x) {
-            const int from = mirror.width - 1 - (x + shift);
-            const double expected = from >= 0 ? Darkness(original, free, from, y) : 0.0;
+            const double from = mirror.width - 1 - (x + shift);
+            const int left = static_cast<int>(std::floor(from));
+            const double expected = originalAt(left, y) * (left + 1 - from) + originalAt(left + 1, y) * (from - left);
             const double actual = Darkness(mirror, free, x, y);
             if (actual > 0) ++catPixels;
             if (std::abs(actual - expected) > 0.25) ++differing;
@@ -269,38 +279,42 @@ TEST_P(MirrorTest, IsTheOtherPoseFlipped)
 }
 
 INSTANTIATE_TEST_SUITE_P(MirrorPairs, MirrorTest,
-                         testing::Combine(testing::Range(0, 3), testing::Values(MirrorCase{5, 4, 0}, MirrorCase{6, 3, 0}, MirrorCase{7, 2, 1})),
+                         testing::Combine(testing::Range(0, StoredSetCount), testing::Values(MirrorCase{5, 4, 0}, MirrorCase{6, 3, 0}, MirrorCase{7, 2, 1})),
                          [](const testing::TestParamInfo<std::tuple<int, MirrorCase>>& info) {
                              return std::to_string(PictureSizes.at(static_cast<std::size_t>(std::get<0>(info.param))).width) + "_" +
                                     std::to_string(std::get<1>(info.param).mirror);
                          });
 
-// The smaller sizes are the largest picture reduced by area averaging: each reduced pixel is,
-// within the 5-6-5 rounding, the mean of the part of the 56-pixel picture it covers.
+// Every set but the two masters is its master reduced by area averaging: each reduced pixel is,
+// within the 5-6-5 rounding, the mean of the part of the master it covers.
 class ReductionTest : public testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(ReductionTest, SmallerPicturesAreAreaMeansOfTheLargest)
 {
     const auto [sizeIndex, code] = GetParam();
     const PictureSize& size = PictureSizes.at(static_cast<std::size_t>(sizeIndex));
+    const int masterWidth = MasterWidthOf(size.width);
     const Bitmap small = ReadPicture(size.width, code);
-    const Bitmap large = ReadPicture(56, code);
+    const Bitmap large = ReadPicture(masterWidth, code);
     ASSERT_EQ(small.width, size.width);
-    ASSERT_EQ(large.width, 56);
-    const double scale = 56.0 / size.width;  // large pixels per small pixel
+    ASSERT_EQ(large.width, masterWidth);
+    // Master pixels per small pixel, across and down: not the same where the small set's
+    // height is rounded (63 x 59 from 168 x 156).
+    const double scaleX = static_cast<double>(large.width) / small.width;
+    const double scaleY = static_cast<double>(large.height) / small.height;
     for (int y = 0; y < small.height; ++y) {
         for (int x = 0; x < small.width; ++x) {
             double r = 0, g = 0, b = 0;
-            for (int ly = static_cast<int>(y * scale); ly < std::ceil((y + 1) * scale); ++ly) {
-                const double wy = std::min(ly + 1.0, (y + 1) * scale) - std::max<double>(ly, y * scale);
-                for (int lx = static_cast<int>(x * scale); lx < std::ceil((x + 1) * scale); ++lx) {
-                    const double w = wy * (std::min(lx + 1.0, (x + 1) * scale) - std::max<double>(lx, x * scale));
+            for (int ly = static_cast<int>(y * scaleY); ly < std::ceil((y + 1) * scaleY); ++ly) {
+                const double wy = std::min(ly + 1.0, (y + 1) * scaleY) - std::max<double>(ly, y * scaleY);
+                for (int lx = static_cast<int>(x * scaleX); lx < std::ceil((x + 1) * scaleX); ++lx) {
+                    const double w = wy * (std::min(lx + 1.0, (x + 1) * scaleX) - std::max<double>(lx, x * scaleX));
                     r += w * large.At(lx, ly).r;
                     g += w * large.At(lx, ly).g;
                     b += w * large.At(lx, ly).b;
                 }
             }
-            const double area = scale * scale;
+            const double area = scaleX * scaleY;
             const Rgb c = small.At(x, y);
             EXPECT_NEAR(c.r, r / area, 5) << "red at (" << x << ", " << y << ")";
             EXPECT_NEAR(c.g, g / area, 3) << "green at (" << x << ", " << y << ")";
@@ -309,7 +323,8 @@ TEST_P(ReductionTest, SmallerPicturesAreAreaMeansOfTheLargest)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallerSizes, ReductionTest, testing::Combine(testing::Range(0, 2), testing::Range(0, 8)),
+// Every set but the masters 56 (index 2) and 168 (the last).
+INSTANTIATE_TEST_SUITE_P(ReducedSets, ReductionTest, testing::Combine(testing::Values(0, 1, 3, 4, 5, 6), testing::Range(0, 8)),
                          [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
                              return std::to_string(PictureSizes.at(static_cast<std::size_t>(std::get<0>(info.param))).width) + "_" +
                                     std::to_string(std::get<1>(info.param));

@@ -32,7 +32,17 @@ struct PictureSize {
     int height;
     int fileBytes;
 };
-inline constexpr std::array<PictureSize, 3> PictureSizes{{{28, 26, 2238}, {42, 39, 5046}, {56, 52, 8790}}};
+// Every stored set: the three cell sizes first, then the sets drawn for denser screens.
+inline constexpr std::array<PictureSize, 8> PictureSizes{{
+    {28, 26, 2238}, {42, 39, 5046}, {56, 52, 8790},
+    {63, 59, 11382}, {84, 78, 19710}, {112, 104, 34998}, {126, 117, 44514}, {168, 156, 78678},
+}};
+inline constexpr int CellSizeCount = 3;
+inline constexpr int StoredSetCount = static_cast<int>(PictureSizes.size());
+
+// The set a set is reduced from: the cell sizes come from the 56-pixel set as they always
+// have, the denser sets from the 168-pixel set, each master drawn directly.
+inline constexpr int MasterWidthOf(int width) { return width <= 56 ? 56 : 168; }
 
 inline std::string AssetPath(const std::string& relative) { return std::string(TAMRIVO_ASSETS_DIR) + "/" + relative; }
 

@@ -149,8 +149,8 @@ std::string Name(const testing::TestParamInfo<std::tuple<int, int>>& info)
            std::to_string(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPictures, PictureFileTest, testing::Combine(testing::Range(0, 3), testing::Range(0, 8)), Name);
-INSTANTIATE_TEST_SUITE_P(FreeAndBlocked, EmptyCellTest, testing::Combine(testing::Range(0, 3), testing::Values(0, 1)), Name);
+INSTANTIATE_TEST_SUITE_P(AllPictures, PictureFileTest, testing::Combine(testing::Range(0, StoredSetCount), testing::Range(0, 8)), Name);
+INSTANTIATE_TEST_SUITE_P(FreeAndBlocked, EmptyCellTest, testing::Combine(testing::Range(0, StoredSetCount), testing::Values(0, 1)), Name);
 
 }  // namespace
 }  // namespace tamrivo::test

@@ -10,7 +10,11 @@
 #include <QImage>
 #include <QSize>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <ostream>
+#include <span>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -19,12 +23,15 @@ namespace tamrivo::test {
 namespace {
 
 // One set for the whole suite, read once as the window reads it.
-class PictureSetTest : public testing::TestWithParam<std::tuple<int, int>> {
+template <class Base>
+class WithPictureSet : public Base {
 protected:
     static void SetUpTestSuite() { pictures = std::make_unique<PictureSet>(); }
     static void TearDownTestSuite() { pictures.reset(); }
     static inline std::unique_ptr<PictureSet> pictures;
 };
+
+class PictureSetTest : public WithPictureSet<testing::TestWithParam<std::tuple<int, int>>> {};
 
 TEST_P(PictureSetTest, LookupGivesTheCommittedPictureOfThatSize)
 {
@@ -48,10 +55,125 @@ TEST_P(PictureSetTest, LookupGivesTheCommittedPictureOfThatSize)
     EXPECT_EQ(differing, 0) << "pixels unlike the committed file";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPairs, PictureSetTest, testing::Combine(testing::Range(0, 3), testing::Range(0, 8)),
+INSTANTIATE_TEST_SUITE_P(AllPairs, PictureSetTest, testing::Combine(testing::Range(0, CellSizeCount), testing::Range(0, 8)),
                          [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
                              return std::to_string(PictureSizes.at(static_cast<std::size_t>(std::get<0>(info.param))).width) + "_" +
                                     std::to_string(std::get<1>(info.param));
+                         });
+
+// The pictures for a cell size on a screen of some ratio, as the board view asks for them.
+struct ScreenCase {
+    qreal ratio;
+    // The stored set whose pixels the pictures are, for each cell size; 0 where the ratio is
+    // between the drawn ones and the pictures are reduced from the set of the next larger one.
+    std::array<int, 3> storedWidth;
+    std::array<int, 3> reducedFrom;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << "ratio " << c.ratio; }
+
+class ScreenPicturesTest : public WithPictureSet<testing::TestWithParam<ScreenCase>> {};
+class ScreenPicturesEdgeTest : public WithPictureSet<testing::Test> {};
+
+// The area mean of `source` over each pixel of a width x height picture, channel by channel.
+QImage AreaMean(const Bitmap& source, int width, int height)
+{
+    QImage mean(width, height, QImage::Format_RGB32);
+    const double sx = static_cast<double>(source.width) / width, sy = static_cast<double>(source.height) / height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double r = 0, g = 0, b = 0;
+            for (int py = static_cast<int>(y * sy); py < std::min<double>(source.height, std::ceil((y + 1) * sy)); ++py) {
+                const double wy = std::min(py + 1.0, (y + 1) * sy) - std::max<double>(py, y * sy);
+                for (int px = static_cast<int>(x * sx); px < std::min<double>(source.width, std::ceil((x + 1) * sx)); ++px) {
+                    const double w = wy * (std::min(px + 1.0, (x + 1) * sx) - std::max<double>(px, x * sx));
+                    r += w * source.At(px, py).r;
+                    g += w * source.At(px, py).g;
+                    b += w * source.At(px, py).b;
+                }
+            }
+            const double area = sx * sy;
+            mean.setPixel(x, y, qRgb(qRound(r / area), qRound(g / area), qRound(b / area)));
+        }
+    }
+    return mean;
+}
+
+TEST_P(ScreenPicturesTest, EachPictureHasTheCellsDevicePixelsAndCarriesTheRatio)
+{
+    const ScreenCase& c = GetParam();
+    for (std::size_t s = 0; s < 3; ++s) {
+        const PictureSize& size = PictureSizes[s];
+        SCOPED_TRACE(size.width);
+        const QSize device(qRound(size.width * c.ratio), qRound(size.height * c.ratio));
+        const Pictures set = pictures->ForScreen(size.width, c.ratio);
+        for (int code = 0; code < 8; ++code) {
+            SCOPED_TRACE(code);
+            const QPixmap& picture = set[static_cast<std::size_t>(code)];
+            ASSERT_EQ(picture.size(), device);
+            ASSERT_EQ(picture.devicePixelRatio(), c.ratio);
+            const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+            if (c.storedWidth[s] != 0) {
+                const Bitmap stored = ReadPicture(c.storedWidth[s], code);
+                ASSERT_EQ(QSize(stored.width, stored.height), device) << "the case names the wrong set";
+                int differing = 0;
+                for (int y = 0; y < device.height(); ++y) {
+                    for (int x = 0; x < device.width(); ++x) {
+                        const QColor p = image.pixelColor(x, y);
+                        if (Rgb{p.red(), p.green(), p.blue()} != stored.At(x, y)) ++differing;
+                    }
+                }
+                EXPECT_EQ(differing, 0) << "pixels unlike the stored set of " << c.storedWidth[s];
+                continue;
+            }
+            // Reduced once from the next larger drawn set: close to its area mean, where a
+            // smaller set enlarged or a plain resampling would miss along every outline.
+            const QImage mean = AreaMean(ReadPicture(c.reducedFrom[s], code), device.width(), device.height());
+            int far = 0;
+            for (int y = 0; y < device.height(); ++y) {
+                for (int x = 0; x < device.width(); ++x) {
+                    const QColor p = image.pixelColor(x, y), m = mean.pixelColor(x, y);
+                    if (std::abs(p.red() - m.red()) > 12 || std::abs(p.green() - m.green()) > 12 || std::abs(p.blue() - m.blue()) > 12) ++far;
+                }
+            }
+            EXPECT_EQ(far, 0) << "pixels far from the area mean of the " << c.reducedFrom[s] << " set";
+        }
+    }
+}
+
+// At ratio 1 the board gets the holders' own pictures, shared, not copies of them.
+TEST_F(ScreenPicturesEdgeTest, AtRatioOneTheyAreTheHoldersThemselves)
+{
+    for (const PictureSize& size : std::span(PictureSizes).first(3)) {
+        const Pictures set = pictures->ForScreen(size.width, 1.0);
+        for (int code = 0; code < 8; ++code) {
+            EXPECT_EQ(set[static_cast<std::size_t>(code)].cacheKey(), pictures->Picture(size.width, code).cacheKey())
+                << "size " << size.width << ", code " << code;
+        }
+    }
+}
+
+// Past the largest drawn ratio the largest set is enlarged: still the cell's device pixels.
+TEST_F(ScreenPicturesEdgeTest, AboveTheDrawnRatiosTheLargestSetIsEnlarged)
+{
+    const Pictures set = pictures->ForScreen(56, 4.0);
+    for (int code = 0; code < 8; ++code) {
+        const QImage image = set[static_cast<std::size_t>(code)].toImage();
+        ASSERT_EQ(image.size(), QSize(224, 208));
+        EXPECT_EQ(set[static_cast<std::size_t>(code)].devicePixelRatio(), 4.0);
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(198, 195, 198)) << "code " << code;
+        const QColor centre = image.pixelColor(112, 104);
+        EXPECT_EQ(centre, code == 0 ? QColor(90, 166, 0) : code == 1 ? QColor(33, 48, 0) : QColor(0, 0, 0)) << "code " << code;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawnAndBetween, ScreenPicturesTest,
+                         testing::Values(ScreenCase{1.0, {28, 42, 56}, {}}, ScreenCase{1.5, {42, 63, 84}, {}},
+                                         ScreenCase{2.0, {56, 84, 112}, {}}, ScreenCase{3.0, {84, 126, 168}, {}},
+                                         ScreenCase{1.25, {}, {42, 63, 84}}, ScreenCase{1.75, {}, {56, 84, 112}},
+                                         ScreenCase{2.5, {}, {84, 126, 168}}),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                             return "ratio" + std::to_string(qRound(info.param.ratio * 100));
                          });
 
 TEST(WindowIconTest, OffersThe16And32And48PixelImages)

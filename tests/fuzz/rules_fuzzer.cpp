@@ -12,6 +12,7 @@
 #include "reference.h"
 
 #include "rules/game_state.h"
+#include "tests/support/counting_game.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,7 @@ public:
             Click(*command);
         } else if (*command < 0xe0) {
             const int direction = (*command - 0x80) % 6;
-            Click(state_.CatCell == 0 ? CentreCell : NeighboursOf(state_.CatCell)[direction].cell);
+            Click(state_.CatCell == 0 ? CentreCell : test::NeighboursOf(state_.CatCell)[direction].cell);
         } else if (*command < 0xf0) {
             if (const auto raw = script_.TakeFront16()) Click(static_cast<std::int16_t>(*raw));
         } else if (*command < 0xf8) {
@@ -141,7 +142,7 @@ private:
         const int cat = before.CatCell;
         const auto& draws = random_.Log();
 
-        if (OnBorderRing(cat)) {
+        if (test::OnRing(cat)) {
             expected[cat] = Free;
             Expect(state_.CatCell == 0, "a cat on the border ring must escape at the next accepted click", cat);
             Expect(draws.empty(), "an escape drew a random value", cat);
@@ -149,7 +150,7 @@ private:
             ending_ = Ending::Escaped;
         } else {
             int free = 0;
-            for (const Neighbour& next : NeighboursOf(cat)) free += expected[next.cell] == Free ? 1 : 0;
+            for (const test::Step& next : test::NeighboursOf(cat)) free += expected[next.cell] == Free ? 1 : 0;
             Expect(state_.FreeNeighbours >= 0 && state_.FreeNeighbours <= 6, "the count left 0..6",
                    state_.FreeNeighbours);
             Expect(state_.FreeNeighbours == free, "the count of free neighbours is wrong", state_.FreeNeighbours);
@@ -163,7 +164,7 @@ private:
                 Expect(draws.size() == 1, "a cat move must draw exactly one value", static_cast<int>(draws.size()));
                 Expect(state_.CatCell != cat, "the cat stayed put although it had a free neighbour", cat);
                 CheckMoveTarget(expected, cat, state_.CatCell);
-                const Neighbour target = before.CatMode == SmartCat ? SmartTarget(expected, cat, draws[0])
+                const test::Step target = before.CatMode == SmartCat ? SmartTarget(expected, cat, draws[0])
                                                                     : RandomTarget(expected, cat, draws[0]);
                 Expect(state_.CatCell == target.cell, "the cat took another cell than its draw picks", state_.CatCell);
                 expected[cat] = Free;
@@ -178,11 +179,10 @@ private:
     // closest to a free border cell.
     void CheckMoveTarget(const CellArray& afterBlock, int cat, int target)
     {
-        const auto neighbours = NeighboursOf(cat);
-        int least = Unreachable + 1;
+        int least = test::NoRoute;
         bool isNeighbour = false;
-        const auto steps = StepsToFreeBorder(afterBlock);
-        for (const Neighbour& next : neighbours) {
+        const auto steps = test::StepsToEdge(afterBlock);
+        for (const test::Step& next : test::NeighboursOf(cat)) {
             if (afterBlock[next.cell] == Free && steps[next.cell] < least) least = steps[next.cell];
             isNeighbour = isNeighbour || next.cell == target;
         }
@@ -235,12 +235,10 @@ private:
 
     ByteScript& script_;
     ScriptedUniform random_;
-    GameState state_;
-    int repaints_ = 0;
-    GameRules rules_{state_, random_, [this] {
-                         state_.Shown = state_.Board;
-                         ++repaints_;
-                     }};
+    test::CountingGame game_{random_};
+    GameState& state_ = game_.state;
+    GameRules& rules_ = game_.rules;
+    int& repaints_ = game_.repaints;
     Ending ending_ = Ending::InProgress;
     int caughtCell_ = 0;
     Int16 caughtCode_ = 0;

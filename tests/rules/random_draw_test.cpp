@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <ostream>
+#include <random>
 
 namespace tamrivo::test {
 namespace {
@@ -27,7 +30,7 @@ class DrawRange : public ::testing::TestWithParam<DrawCase> {};
 TEST_P(DrawRange, FloorOfUTimesNPlusBase)
 {
     const DrawCase c = GetParam();
-    ScriptedRandom random;
+    ScriptedRandom random{ScriptedRandom::PastTheScript::FailTheTest};
     random.Script({c.u});
     EXPECT_EQ(Draw(random, c.n, c.base), c.expected)
         << "u = " << c.u << ", n = " << c.n << ", base = " << c.base;
@@ -43,7 +46,32 @@ INSTANTIATE_TEST_SUITE_P(RangeEnds, DrawRange,
                                            DrawCase{TopU, 1, 1, 1}, DrawCase{0.5f, 6, 1, 4},
                                            DrawCase{0.5f, 121, 1, 61}));
 
+struct UnitCase {
+    std::uint32_t bits;
+    float u;
+};
+
 TEST(TimeOfDayRandom, StaysInsideTheHalfOpenUnitInterval)
+{
+    constexpr std::uint32_t Largest = std::mt19937::max();
+    static_assert(Largest == 0xffff'ffffu);
+    // The ends of the engine's range, and the low bits that a float's mantissa cannot hold,
+    // which must be dropped, never rounded up.
+    constexpr UnitCase cases[] = {
+        {0, 0.0f},
+        {0xff, 0.0f},
+        {0x100, 0x1p-24f},
+        {0x8000'0000u, 0.5f},
+        {Largest - 0xff, 1.0f - 0x1p-24f},
+        {Largest, 1.0f - 0x1p-24f},
+    };
+    for (const UnitCase& c : cases) {
+        EXPECT_EQ(UnitFromBits(c.bits), c.u) << "bits 0x" << std::hex << c.bits;
+    }
+    EXPECT_LT(UnitFromBits(Largest), 1.0f) << "the largest engine output must give a u below 1";
+}
+
+TEST(TimeOfDayRandom, ComesCloseToBothEndsInWholeStepsOf2ToTheMinus24)
 {
     TimeOfDayRandom random(43210.5);
     float least = 1.0f;
@@ -52,6 +80,9 @@ TEST(TimeOfDayRandom, StaysInsideTheHalfOpenUnitInterval)
         const float u = random.NextUniform();
         ASSERT_GE(u, 0.0f) << "draw #" << i << " was negative";
         ASSERT_LT(u, 1.0f) << "draw #" << i << " reached 1";
+        // Whole steps show that the generator's values go through UnitFromBits.
+        const float steps = std::ldexp(u, 24);
+        ASSERT_EQ(steps, std::floor(steps)) << "draw #" << i << " = " << u << " is finer than 2^-24";
         least = std::min(least, u);
         greatest = std::max(greatest, u);
     }

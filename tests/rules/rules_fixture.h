@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Shared test scaffolding: a strictly scripted random source and a game with a counting repaint.
+// The rules suites' fixture: a game with a counting repaint, fed only the values a test scripts.
 #pragma once
 
 #include "rules/game_state.h"
+#include "tests/support/counting_game.h"
+#include "tests/support/scripted_random.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstddef>
-#include <deque>
-#include <initializer_list>
 #include <vector>
 
 namespace tamrivo::test {
@@ -23,35 +22,8 @@ inline float RankU(int k, int n) { return (static_cast<float>(k) - 0.5f) / stati
 // The value of u that draws cell c (1..121) in a new game's scatter.
 inline float CellU(int cell) { return RankU(cell, CellCount); }
 
-// Hands out exactly the values it was given. Asking for one more fails the test, so a test
-// that scripts n values also proves that no more than n draws were made.
-class ScriptedRandom final : public RandomSource {
-public:
-    void Script(const std::vector<float>& values) { next_.insert(next_.end(), values.begin(), values.end()); }
-
-    float NextUniform() override
-    {
-        ++drawn_;
-        if (next_.empty()) {
-            ADD_FAILURE() << "the rules drew random value #" << drawn_ << " but only "
-                          << drawn_ - 1 << " were scripted";
-            return 0.0f;
-        }
-        const float u = next_.front();
-        next_.pop_front();
-        return u;
-    }
-
-    std::size_t Unused() const { return next_.size(); }
-    int Drawn() const { return drawn_; }
-
-private:
-    std::deque<float> next_;
-    int drawn_ = 0;
-};
-
-// A game whose repaint does what the board view does (Shown catches up with Board) and counts
-// how often it was asked. Every scripted value must be used by the end of the test.
+// Asking for more random values than a test scripted fails it, and every scripted value must be
+// used by its end: a test that scripts n values proves that exactly n draws were made.
 class RulesTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -84,13 +56,27 @@ protected:
         return count;
     }
 
-    GameState state;
-    ScriptedRandom random;
-    int repaints = 0;
-    GameRules rules{state, random, [this] {
-                        state.Shown = state.Board;
-                        ++repaints;
-                    }};
+    // After one of the movers: the cat stands on `to` facing `pose`, `from` is free, no other
+    // cell changed, and nothing was repainted, which is the turn's job.
+    void ExpectCatStepped(const CellArray& before, int from, int to, CellCode pose) const
+    {
+        EXPECT_EQ(state.CatCell, to) << "from cell " << from;
+        EXPECT_EQ(state.Board[to], pose) << "the cat faces the way it moved";
+        EXPECT_EQ(state.Board[from], Free) << "the cell the cat left is free";
+        EXPECT_EQ(CatCodeCount(), 1);
+        for (int cell = 1; cell <= CellCount; ++cell) {
+            if (cell != from && cell != to) {
+                EXPECT_EQ(state.Board[cell], before[cell]) << "cell " << cell;
+            }
+        }
+        EXPECT_EQ(repaints, 0) << "the mover leaves the repaint to the turn";
+    }
+
+    ScriptedRandom random{ScriptedRandom::PastTheScript::FailTheTest};
+    CountingGame game{random};
+    GameState& state = game.state;
+    GameRules& rules = game.rules;
+    int& repaints = game.repaints;
 };
 
 }  // namespace tamrivo::test

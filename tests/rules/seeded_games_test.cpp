@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Thousands of seeded games with both cats, checked turn by turn against an independent model.
-#include "reference_routes.h"
-
 #include "rules/distance_field.h"
 #include "rules/game_state.h"
+#include "tests/support/counting_game.h"
+#include "tests/support/reference_board.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,8 @@ private:
         if (std::bernoulli_distribution(0.15)(player_)) return Uniform(1, CellCount);
         std::vector<int> free;
         if (std::bernoulli_distribution(0.85)(player_)) {
-            for (const Step& step : GeometricNeighbours(state_.CatCell)) {
-                if (state_.Shown[step.cell] == Free) free.push_back(step.cell);
+            for (const Step& step : NeighboursOf(state_.CatCell)) {
+                if (step.cell != 0 && state_.Shown[step.cell] == Free) free.push_back(step.cell);
             }
         }
         if (free.empty()) {
@@ -148,83 +148,112 @@ private:
         }
     }
 
+    // What a turn started from and what it drew.
+    struct Turn {
+        GameState before;
+        int click;
+        int repaintsBefore;
+        int drawnBefore;
+        int drawn;
+    };
+
     void PlayTurn(int click)
     {
-        const GameState before = state_;
-        const int drawnBefore = random_.Drawn();
-        const int repaintsBefore = repaints_;
-        const Int16 mode = state_.CatMode;
         clicked_ = click;
-
+        Turn turn{state_, click, repaints_, random_.Drawn(), 0};
         rules_.imgMap_Click(click);
-        const int drawn = random_.Drawn() - drawnBefore;
+        turn.drawn = random_.Drawn() - turn.drawnBefore;
 
-        if (before.Shown[click] != Free) {
-            ++tally_.ignoredClicks;
-            EXPECT_EQ(state_.Board, before.Board) << "an ignored click changed the board " << Where();
-            EXPECT_EQ(state_.CatCell, before.CatCell) << Where();
-            EXPECT_EQ(state_.FreeNeighbours, before.FreeNeighbours) << Where();
-            EXPECT_EQ(repaints_, repaintsBefore) << "an ignored click repainted " << Where();
-            EXPECT_EQ(drawn, 0) << Where();
+        if (turn.before.Shown[click] != Free) {
+            CheckIgnoredClick(turn);
             return;
         }
-        EXPECT_EQ(repaints_, repaintsBefore + 1) << "an accepted click repaints exactly once " << Where();
+        EXPECT_EQ(repaints_, turn.repaintsBefore + 1) << "an accepted click repaints exactly once " << Where();
         EXPECT_EQ(state_.Shown, state_.Board) << Where();
 
-        CellArray expected = before.Board;  // what the board must be, the cat's cells aside
-        expected[click] = Blocked;
-        const int cat = before.CatCell;
+        CellArray afterBlock = turn.before.Board;  // what the board must be, the cat's cells aside
+        afterBlock[click] = Blocked;
+        const int cat = turn.before.CatCell;
         if (OnRing(cat)) {
-            ++tally_.escapes;
-            expected[cat] = Free;
-            EXPECT_EQ(state_.CatCell, 0) << "a cat on the ring escapes " << Where();
-            EXPECT_EQ(state_.Board, expected) << "an escaped cat leaves no picture " << Where();
-            EXPECT_EQ(drawn, 0) << Where();
+            CheckEscaped(turn, afterBlock);
             return;
         }
-
         std::vector<Step> open;
-        for (const Step& step : GeometricNeighbours(cat)) {
-            if (expected[step.cell] == Free) open.push_back(step);
+        for (const Step& step : NeighboursOf(cat)) {
+            if (afterBlock[step.cell] == Free) open.push_back(step);
         }
         if (open.empty()) {
-            ++tally_.captures;
-            EXPECT_EQ(state_.CatCell, 0) << "a cat with no free neighbour is caught " << Where();
-            EXPECT_EQ(state_.FreeNeighbours, 0) << Where();
-            EXPECT_EQ(state_.Board, expected) << "the caught cat keeps its cell and pose " << Where();
-            EXPECT_EQ(drawn, 0) << Where();
-            return;
+            CheckCaught(turn, afterBlock);
+        } else {
+            CheckMove(turn, afterBlock, open);
         }
+    }
 
+    void CheckIgnoredClick(const Turn& turn)
+    {
+        ++tally_.ignoredClicks;
+        EXPECT_EQ(state_.Board, turn.before.Board) << "an ignored click changed the board " << Where();
+        EXPECT_EQ(state_.CatCell, turn.before.CatCell) << Where();
+        EXPECT_EQ(state_.FreeNeighbours, turn.before.FreeNeighbours) << Where();
+        EXPECT_EQ(repaints_, turn.repaintsBefore) << "an ignored click repainted " << Where();
+        EXPECT_EQ(turn.drawn, 0) << Where();
+    }
+
+    void CheckEscaped(const Turn& turn, CellArray expected)
+    {
+        ++tally_.escapes;
+        expected[turn.before.CatCell] = Free;
+        EXPECT_EQ(state_.CatCell, 0) << "a cat on the ring escapes " << Where();
+        EXPECT_EQ(state_.Board, expected) << "an escaped cat leaves no picture " << Where();
+        EXPECT_EQ(turn.drawn, 0) << Where();
+    }
+
+    void CheckCaught(const Turn& turn, const CellArray& expected)
+    {
+        ++tally_.captures;
+        EXPECT_EQ(state_.CatCell, 0) << "a cat with no free neighbour is caught " << Where();
+        EXPECT_EQ(state_.FreeNeighbours, 0) << Where();
+        EXPECT_EQ(state_.Board, expected) << "the caught cat keeps its cell and pose " << Where();
+        EXPECT_EQ(turn.drawn, 0) << Where();
+    }
+
+    // `open` holds the cat's free neighbours after the block, in walk order.
+    void CheckMove(const Turn& turn, CellArray expected, const std::vector<Step>& open)
+    {
+        const int cat = turn.before.CatCell;
         EXPECT_EQ(state_.FreeNeighbours, static_cast<int>(open.size())) << Where();
-        EXPECT_EQ(drawn, 1) << "a move takes exactly one random value " << Where();
+        EXPECT_EQ(turn.drawn, 1) << "a move takes exactly one random value " << Where();
         const auto target = std::find_if(open.begin(), open.end(),
                                           [&](const Step& step) { return step.cell == state_.CatCell; });
         ASSERT_NE(target, open.end()) << "the cat went to " << state_.CatCell
                                       << ", which is not a free neighbour of " << cat << " " << Where();
+        const CellArray afterBlock = expected;
         expected[cat] = Free;
         expected[target->cell] = target->pose;
         EXPECT_EQ(state_.Board, expected) << "the move changes only the two cells, with the right pose "
                                           << Where();
 
-        const float u = random_.Value(drawnBefore);
-        if (mode == RandomCat) {
+        const float u = random_.Value(turn.drawnBefore);
+        if (turn.before.CatMode == RandomCat) {
             ++tally_.randomMoves;
             EXPECT_EQ(state_.CatCell, open[Pick(u, open.size())].cell)
                 << "the random cat must take the drawn free neighbour in walk order " << Where();
-            return;
+        } else {
+            CheckSmartChoice(afterBlock, cat, open, u);
         }
+    }
+
+    void CheckSmartChoice(const CellArray& afterBlock, int cat, const std::vector<Step>& open, float u)
+    {
         ++tally_.smartMoves;
-        CellArray blocked = before.Board;
-        blocked[click] = Blocked;
-        const auto field = BuildDistanceField(blocked);
-        const auto reference = ExpectedField(blocked);
+        const auto field = BuildDistanceField(afterBlock);
+        const auto reference = ExpectedField(afterBlock);
         for (int cell = 1; cell <= CellCount; ++cell) {
             ASSERT_EQ(field[cell], reference[cell]) << "distance of cell " << cell << " " << Where();
         }
         // Routes that pass through the cat's own cell are never the shortest, so the cat's
         // cell is a wall here.
-        const auto steps = StepsToEdge(blocked, cat);
+        const auto steps = StepsToEdge(afterBlock, cat);
         int best = NoRoute;
         for (const Step& step : open) best = std::min(best, steps[step.cell]);
         if (best == NoRoute) {
@@ -248,16 +277,14 @@ private:
     }
 
     unsigned seed_;
-    GameState state_;
     RecordingRandom random_;
     std::mt19937 player_;
     Tally& tally_;
+    CountingGame game_{random_};
+    GameState& state_ = game_.state;
+    GameRules& rules_ = game_.rules;
+    int& repaints_ = game_.repaints;
     int clicked_ = 0;
-    int repaints_ = 0;
-    GameRules rules_{state_, random_, [this] {
-                         state_.Shown = state_.Board;
-                         ++repaints_;
-                     }};
 };
 
 TEST(SeededGames, EveryTurnKeepsTheBoardConsistentAndTheSmartCatOnAShortestRoute)

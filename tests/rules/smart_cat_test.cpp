@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The smart cat: its distance field, and the first step of a shortest route to a free edge cell.
-#include "reference_routes.h"
 #include "rules_fixture.h"
 
 #include "rules/distance_field.h"
+#include "tests/support/reference_board.h"
+#include "tests/support/test_boards.h"
 
 #include <gtest/gtest.h>
 
@@ -57,21 +58,6 @@ TEST(DistanceField, BorderAllBlockedLeavesEveryFreeCellUnreachable)
     for (int cell = 1; cell <= CellCount; ++cell) {
         EXPECT_EQ(field[cell], board[cell] == Blocked ? 99 : 98) << "cell " << cell;
     }
-}
-
-// A corridor that winds from a single exit at the bottom right up to the top. Every second row
-// of it runs right to left and every turn goes up, so the sweeps, which go down and left to
-// right, can extend the field only a step at a time there.
-CellArray WindingCorridor()
-{
-    CellArray board;
-    board.Fill(Blocked);
-    for (int row = 2; row <= 10; row += 2) {
-        for (int column = 2; column <= 10; ++column) board[CellIndex(row, column)] = Free;
-    }
-    for (int row = 3; row <= 9; row += 2) board[CellIndex(row, (row / 2) % 2 == 0 ? 2 : 10)] = Free;
-    board[CellIndex(10, 11)] = Free;  // the only way out
-    return board;
 }
 
 TEST(DistanceField, MatchesShortestRoutesOnBoardsThatNeedManySweeps)
@@ -130,15 +116,8 @@ TEST_P(SmartCatStep, StepsToTheDrawnNeighbourAmongTheNearestToAnExit)
 
     rules.MoveCatSmart();
 
-    EXPECT_EQ(state.CatCell, c.target) << "u = " << c.u << " from cell " << c.cat;
-    EXPECT_EQ(state.Board[c.target], c.pose) << "the cat faces the way it moved";
-    EXPECT_EQ(state.Board[c.cat], Free) << "the cell the cat left is free";
-    for (int cell = 1; cell <= CellCount; ++cell) {
-        if (cell != c.cat && cell != c.target) {
-            EXPECT_EQ(state.Board[cell], before[cell]) << "cell " << cell;
-        }
-    }
-    EXPECT_EQ(repaints, 0) << "the mover leaves the repaint to the turn";
+    SCOPED_TRACE("u = " + std::to_string(c.u));
+    ExpectCatStepped(before, c.cat, c.target, c.pose);
 }
 
 const std::vector<int> Ring = BorderRing();

@@ -2,6 +2,8 @@
 // One click: which clicks are accepted, and how the turn ends in escape, capture or a move.
 #include "rules_fixture.h"
 
+#include "tests/support/reference_board.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,13 +17,13 @@ namespace {
 struct TurnCase {
     std::string name;
     int cat;  // 0: the game is over
-    std::vector<int> blocked;
+    std::vector<int> blocked{};
     Int16 mode;
     int click;
-    std::vector<float> script;
+    std::vector<float> script{};
     int catAfter;
-    std::map<int, Int16> changes;  // every cell whose code the turn changes, and its new code
-    int repaints;
+    std::map<int, Int16> changes{};  // every cell whose code the turn changes, and its new code
+    int repaints = 0;
     int freeNeighbours = -1;  // -1: the turn does not count them
 };
 
@@ -71,39 +73,48 @@ std::map<int, Int16> With(std::map<int, Int16> changes, std::map<int, Int16> mor
 INSTANTIATE_TEST_SUITE_P(
     Clicks, TurnDriver,
     ::testing::Values(
-        TurnCase{"ClickOnBlockedCellIsIgnored", 61, {5}, SmartCat, 5, {}, 61, {}, 0},
-        TurnCase{"ClickOnTheCatIsIgnored", 61, {5}, RandomCat, 61, {}, 61, {}, 0},
-        TurnCase{"CatOnTheRingEscapesWhereverThePlayerClicks", 12, {}, SmartCat, 120, {}, 0,
-                 {{120, Blocked}, {12, Free}}, 1},
+        TurnCase{.name = "ClickOnBlockedCellIsIgnored", .cat = 61, .blocked = {5}, .mode = SmartCat, .click = 5,
+                 .catAfter = 61},
+        TurnCase{.name = "ClickOnTheCatIsIgnored", .cat = 61, .blocked = {5}, .mode = RandomCat, .click = 61,
+                 .catAfter = 61},
+        TurnCase{.name = "CatOnTheRingEscapesWhereverThePlayerClicks", .cat = 12, .mode = SmartCat, .click = 120,
+                 .catAfter = 0, .changes = {{120, Blocked}, {12, Free}}, .repaints = 1},
         // Blocking the last free neighbour of a cat on the ring still lets it escape.
-        TurnCase{"EscapeIsCheckedBeforeCapture", 5, {4, 6, 15}, RandomCat, 16, {}, 0,
-                 {{16, Blocked}, {5, Free}}, 1},
+        TurnCase{.name = "EscapeIsCheckedBeforeCapture", .cat = 5, .blocked = {4, 6, 15}, .mode = RandomCat,
+                 .click = 16, .catAfter = 0, .changes = {{16, Blocked}, {5, Free}}, .repaints = 1},
         // The caught cat stays on its cell with its pose.
-        TurnCase{"BlockingTheLastFreeNeighbourCatchesTheCat", 61, LastExitDownRight, SmartCat, 73, {}, 0,
-                 {{73, Blocked}}, 1, 0},
-        TurnCase{"RandomCatMovesAfterTheBlock", 61, {}, RandomCat, 1, {0.0f}, 60,
-                 {{1, Blocked}, {61, Free}, {60, CatLeft}}, 1, 6},
-        TurnCase{"SmartCatMovesAfterTheBlock", 50, {}, SmartCat, 120, {TopU}, 39,
-                 {{120, Blocked}, {50, Free}, {39, CatUpRight}}, 1, 6},
+        TurnCase{.name = "BlockingTheLastFreeNeighbourCatchesTheCat", .cat = 61, .blocked = LastExitDownRight,
+                 .mode = SmartCat, .click = 73, .catAfter = 0, .changes = {{73, Blocked}}, .repaints = 1,
+                 .freeNeighbours = 0},
+        TurnCase{.name = "RandomCatMovesAfterTheBlock", .cat = 61, .mode = RandomCat, .click = 1,
+                 .script = {0.0f}, .catAfter = 60, .changes = {{1, Blocked}, {61, Free}, {60, CatLeft}},
+                 .repaints = 1, .freeNeighbours = 6},
+        TurnCase{.name = "SmartCatMovesAfterTheBlock", .cat = 50, .mode = SmartCat, .click = 120,
+                 .script = {TopU}, .catAfter = 39, .changes = {{120, Blocked}, {50, Free}, {39, CatUpRight}},
+                 .repaints = 1, .freeNeighbours = 6},
         // The cell just blocked is no longer a choice: the first free neighbour is now right.
-        TurnCase{"CatNeverStepsOntoTheCellJustBlocked", 61, {}, RandomCat, 60, {0.0f}, 62,
-                 {{60, Blocked}, {61, Free}, {62, CatRight}}, 1, 5},
-        TurnCase{"SmartCatMayStepOntoTheRing", 13, {}, SmartCat, 120, {0.0f}, 12,
-                 {{120, Blocked}, {13, Free}, {12, CatLeft}}, 1, 6},
+        TurnCase{.name = "CatNeverStepsOntoTheCellJustBlocked", .cat = 61, .mode = RandomCat, .click = 60,
+                 .script = {0.0f}, .catAfter = 62, .changes = {{60, Blocked}, {61, Free}, {62, CatRight}},
+                 .repaints = 1, .freeNeighbours = 5},
         // After the end, any click only starts the next game.
-        TurnCase{"ClickOnFreeCellAfterTheEndStartsANewGame", 0, {5, 30}, SmartCat, 10,
-                 NewGameBlocking789, 61, With(NewGameChanges789, {{5, Free}, {30, Free}}), 1},
-        TurnCase{"ClickOnBlockedCellAfterTheEndStartsANewGame", 0, {5, 30}, SmartCat, 30,
-                 NewGameBlocking789, 61, With(NewGameChanges789, {{5, Free}, {30, Free}}), 1},
-        TurnCase{"ClickOnTheScatteredCellAfterTheEndStartsANewGame", 0, {}, RandomCat, 8,
-                 NewGameBlocking789, 61, NewGameChanges789, 1},
+        TurnCase{.name = "ClickOnFreeCellAfterTheEndStartsANewGame", .cat = 0, .blocked = {5, 30},
+                 .mode = SmartCat, .click = 10, .script = NewGameBlocking789, .catAfter = 61,
+                 .changes = With(NewGameChanges789, {{5, Free}, {30, Free}}), .repaints = 1},
+        TurnCase{.name = "ClickOnBlockedCellAfterTheEndStartsANewGame", .cat = 0, .blocked = {5, 30},
+                 .mode = SmartCat, .click = 30, .script = NewGameBlocking789, .catAfter = 61,
+                 .changes = With(NewGameChanges789, {{5, Free}, {30, Free}}), .repaints = 1},
+        TurnCase{.name = "ClickOnTheScatteredCellAfterTheEndStartsANewGame", .cat = 0, .mode = RandomCat,
+                 .click = 8, .script = NewGameBlocking789, .catAfter = 61, .changes = NewGameChanges789,
+                 .repaints = 1},
         // Indices the window never sends must not reach the board.
-        TurnCase{"IndexZeroIsIgnored", 61, {}, SmartCat, 0, {}, 61, {}, 0},
-        TurnCase{"NegativeIndexIsIgnored", 61, {}, SmartCat, -1, {}, 61, {}, 0},
-        TurnCase{"Index122IsIgnored", 61, {}, RandomCat, 122, {}, 61, {}, 0},
-        TurnCase{"HugeIndexIsIgnored", 61, {}, RandomCat, 32767, {}, 61, {}, 0},
-        TurnCase{"IndexOutsideTheBoardStartsNoNewGame", 0, {5}, SmartCat, 0, {}, 0, {}, 0},
-        TurnCase{"IndexPastTheBoardStartsNoNewGame", 0, {5}, SmartCat, 122, {}, 0, {}, 0}),
+        TurnCase{.name = "IndexZeroIsIgnored", .cat = 61, .mode = SmartCat, .click = 0, .catAfter = 61},
+        TurnCase{.name = "NegativeIndexIsIgnored", .cat = 61, .mode = SmartCat, .click = -1, .catAfter = 61},
+        TurnCase{.name = "Index122IsIgnored", .cat = 61, .mode = RandomCat, .click = 122, .catAfter = 61},
+        TurnCase{.name = "HugeIndexIsIgnored", .cat = 61, .mode = RandomCat, .click = 32767, .catAfter = 61},
+        TurnCase{.name = "IndexOutsideTheBoardStartsNoNewGame", .cat = 0, .blocked = {5}, .mode = SmartCat,
+                 .click = 0, .catAfter = 0},
+        TurnCase{.name = "IndexPastTheBoardStartsNoNewGame", .cat = 0, .blocked = {5}, .mode = SmartCat,
+                 .click = 122, .catAfter = 0}),
     [](const ::testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
 
 TEST_F(RulesTest, EscapeHappensOnEveryRingCellAndOnlyThere)
@@ -112,7 +123,7 @@ TEST_F(RulesTest, EscapeHappensOnEveryRingCellAndOnlyThere)
         SetUpBoard(cell, {}, CatRight);
         Int16 Escaped = 7;
         rules.CheckEscape(Escaped);
-        if (IsBorderCell(cell)) {
+        if (OnRing(cell)) {
             EXPECT_EQ(Escaped, 1) << "a cat on ring cell " << cell << " must escape";
             EXPECT_EQ(state.CatCell, 0) << "cell " << cell;
             EXPECT_EQ(state.Board[cell], Free) << "the escaped cat must vanish from cell " << cell;
@@ -129,10 +140,17 @@ TEST_F(RulesTest, CatThatStepsOntoTheRingEscapesAtTheNextClickAndTheNextStartsAG
 {
     SetUpBoard(13, {});
     state.CatMode = SmartCat;
+    CellArray expected = state.Board;
+    expected[120] = Blocked;
+    expected[13] = Free;
+    expected[12] = CatLeft;
     random.Script({0.0f});
     rules.imgMap_Click(120);
-    ASSERT_EQ(state.CatCell, 12) << "the cat should stand on the ring, still visible";
-    EXPECT_EQ(state.Shown[12], CatLeft);
+    ASSERT_EQ(state.CatCell, 12) << "the smart cat may step onto the ring and stand there, still visible";
+    EXPECT_EQ(state.Board, expected) << "the move changes only the clicked cell and the cat's two cells";
+    EXPECT_EQ(state.Shown, state.Board);
+    EXPECT_EQ(state.FreeNeighbours, 6);
+    EXPECT_EQ(repaints, 1);
 
     rules.imgMap_Click(100);
     EXPECT_EQ(state.CatCell, 0) << "the next accepted click lets it escape";
@@ -169,25 +187,53 @@ TEST_F(RulesTest, CentreWalledInByTheScatterIsCaughtAtTheFirstClick)
     EXPECT_EQ(repaints, 3);
 }
 
-TEST_F(RulesTest, BehaviourSwitchAppliesFromTheNextMove)
+struct SwitchCase {
+    std::string name;
+    Int16 first;
+    Int16 second;
+    int firstTarget;  // from 50, with u = 0
+    int secondTarget;
+    CellCode secondPose;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+
+class BehaviourSwitch : public RulesTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+// A switch between two clicks changes nothing on the board by itself; the click after it plays
+// a whole turn of the new behaviour, which its last draw tells apart from the old one.
+TEST_P(BehaviourSwitch, AppliesFromTheNextMove)
 {
+    const SwitchCase& c = GetParam();
     SetUpBoard(50, {});
-    state.CatMode = RandomCat;
+    state.CatMode = c.first;
     random.Script({0.0f});
     rules.imgMap_Click(120);
-    ASSERT_EQ(state.CatCell, 49) << "the random cat takes its first free neighbour, left";
+    ASSERT_EQ(state.CatCell, c.firstTarget) << "the first move, before the switch";
 
-    const CellArray before = state.Board;
-    state.CatMode = SmartCat;
-    EXPECT_EQ(state.Board, before);
-
-    // From 49 the random cat would take its last free neighbour (60); the smart one takes the
-    // last of its four best (48, 37, 38, 59).
+    CellArray expected = state.Board;
+    state.CatMode = c.second;
     random.Script({TopU});
     rules.imgMap_Click(110);
-    EXPECT_EQ(state.CatCell, 59) << "the smart cat should move now";
-    EXPECT_EQ(state.Board[59], CatDownLeft);
+
+    expected[110] = Blocked;
+    expected[c.firstTarget] = Free;
+    expected[c.secondTarget] = c.secondPose;
+    EXPECT_EQ(state.CatCell, c.secondTarget) << "the move after the switch must be the new behaviour's";
+    EXPECT_EQ(state.Board, expected) << "the switch and the turn after it change only the turn's three cells";
+    EXPECT_EQ(state.CatMode, c.second);
+    EXPECT_EQ(repaints, 2);
 }
+
+// With u = 0 the random cat goes from 50 to 49, the smart one to 38. With u at the top, from 49
+// the random cat takes its last free neighbour (60) and the smart one the last of its four best
+// (48, 37, 38, 59); from 38 the random cat takes 50, the smart one the second of its two best
+// (27, 28).
+INSTANTIATE_TEST_SUITE_P(
+    BetweenTwoClicks, BehaviourSwitch,
+    ::testing::Values(SwitchCase{"RandomToSmart", RandomCat, SmartCat, 49, 59, CatDownLeft},
+                      SwitchCase{"SmartToRandom", SmartCat, RandomCat, 38, 50, CatDownRight}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tamrivo::test

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -129,13 +128,13 @@ std::unique_ptr<QProcess> Session::StartBehind(const Gate& gate) const
     return Started(std::move(process));
 }
 
-QStringList Session::FilesLeft() const
+std::string Session::FilesLeft() const
 {
-    QStringList files;
+    std::string files;
     for (const QTemporaryDir* folder : {&runtime_, &home_, &temporary_, &working_}) {
         QDirIterator entries(folder->path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                              QDirIterator::Subdirectories);
-        while (entries.hasNext()) files << entries.next();
+        while (entries.hasNext()) files += entries.next().toStdString() + "\n";
     }
     return files;
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 #include <sys/types.h>
 
 namespace tamrivo::testing {
@@ -55,8 +56,9 @@ public:
     std::unique_ptr<QProcess> StartAs(uid_t user) const;
     std::unique_ptr<QProcess> StartBehind(const Gate& gate) const;
 
-    // Every file and folder in the user's runtime, home, temporary and working folders.
-    QStringList FilesLeft() const;
+    // Every file and folder in the user's runtime, home, temporary and working folders, one
+    // path a line.
+    std::string FilesLeft() const;
 
 private:
     std::unique_ptr<QProcess> Prepared() const;

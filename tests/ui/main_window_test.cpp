@@ -139,9 +139,11 @@ const SizeCase size56{"mnuSize56", 56, 52, {{{5, 5}, {625, 5}, {36, 57}, {656, 5
 
 TEST_F(MainWindowTest, SizeCommandsLayTheBoardOutAgainAndLeaveTheGameAlone)
 {
+    // A game under way, with the cat turned away from its starting pose.
     ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
     ASSERT_NO_FATAL_FAILURE(PlayMove(1));
-    ASSERT_NO_FATAL_FAILURE(PlayMove(121));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({State().CatCell + 1}));
+    ASSERT_EQ(State().Board[State().CatCell], CatRight);
     const GameState before = State();
 
     for (const SizeCase& size : {size42, size28, size56, size42}) {
@@ -279,8 +281,7 @@ TEST_F(MainWindowTest, EscClosesWhateverModifiersAreHeld)
 {
     const Qt::KeyboardModifiers held[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier};
     for (Qt::KeyboardModifiers modifiers : held) {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
         Press(Qt::Key_Escape, modifiers);
         EXPECT_FALSE(window.isVisible()) << "modifiers " << modifiers.toInt();
     }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <unistd.h>
 #include <vector>
 
@@ -26,8 +27,8 @@ void ExpectRefusedSilently(QProcess& copy)
     ASSERT_TRUE(Ends(copy)) << "the second copy kept running";
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy.exitCode(), 0);
-    EXPECT_EQ(copy.readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(copy.readAllStandardError(), QByteArray());
+    EXPECT_EQ(copy.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(copy.readAllStandardError().toStdString(), "");
 }
 
 TEST(OneCopy, ASecondCopyEndsAtOnceSilentlyAndTheFirstRunsOn)
@@ -48,6 +49,8 @@ struct Setting {
     const char* name;
     std::function<void(Session&)> apply;
 };
+
+void PrintTo(const Setting& row, std::ostream* out) { *out << row.name; }
 
 const Setting Settings[] = {
     {"NoRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }},
@@ -84,6 +87,8 @@ struct LeftFile {
     const char* name;
     QByteArray content;
 };
+
+void PrintTo(const LeftFile& row, std::ostream* out) { *out << row.name; }
 
 const LeftFile LeftFiles[] = {
     {"Empty", ""},
@@ -130,11 +135,11 @@ TEST(OneCopy, TheGameKeepsNoFileInTheUsersFolders)
     Session session;
     auto game = session.Start();
     ASSERT_TRUE(HoldsTheMark(*game));
-    EXPECT_EQ(session.FilesLeft(), QStringList{}) << "while it runs";
+    EXPECT_EQ(session.FilesLeft(), "") << "while it runs";
     game->terminate();  // SIGTERM closes the window as the close box does
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
-    EXPECT_EQ(session.FilesLeft(), QStringList{}) << "after it ended";
+    EXPECT_EQ(session.FilesLeft(), "") << "after it ended";
 }
 
 TEST(OneCopy, OfEightCopiesStartedTogetherExactlyOneRuns)

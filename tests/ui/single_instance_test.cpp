@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -96,6 +98,8 @@ struct TakenName {
     bool startRefused;
 };
 
+void PrintTo(const TakenName& row, std::ostream* out) { *out << row.holder; }
+
 constexpr TakenName TakenNames[] = {
     {"ThisUserListening", false, true, true},
     {"ThisUserNeverListening", false, false, false},
@@ -118,6 +122,23 @@ TEST_P(NameAlreadyTaken, OnlyAListeningSocketOfTheSameUserRefusesTheStart)
 
 INSTANTIATE_TEST_SUITE_P(SingleInstance, NameAlreadyTaken, ::testing::ValuesIn(TakenNames),
                          [](const auto& info) { return std::string(info.param.holder); });
+
+// A copy that has bound the name but not yet listened on it is not taken for a squatter.
+TEST(SingleInstance, ACopyCaughtBetweenBindAndListenIsWaitedFor)
+{
+    socklen_t length = 0;
+    const sockaddr_un name = ThisUsersName(length);
+    const int winner = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(winner, reinterpret_cast<const sockaddr*>(&name), length), 0);
+    std::thread listenLater([winner] {
+        std::this_thread::sleep_for(milliseconds(100));
+        ::listen(winner, 8);
+    });
+    const bool acquired = tamrivo::SingleInstance().TryAcquire();
+    listenLater.join();
+    ::close(winner);
+    EXPECT_FALSE(acquired) << "a copy still on its way to listen() was taken for a squatter";
+}
 
 // With every descriptor taken, not even a socket can be made: the check cannot be made.
 TEST(SingleInstance, ACheckThatCannotBeMadeLetsTheGameStart)

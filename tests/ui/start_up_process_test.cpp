@@ -11,6 +11,8 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
+#include <ostream>
 
 namespace {
 
@@ -27,6 +29,8 @@ struct Environment {
     std::function<void(Session&)> apply;
     QString named;  // what the line about a missing window system must name
 };
+
+void PrintTo(const Environment& row, std::ostream* out) { *out << row.name; }
 
 const Environment NoWindowSystems[] = {
     {"NoDisplay", [](Session&) {}, "no X11 display is set"},
@@ -50,7 +54,7 @@ TEST_P(WithoutWindowSystem, TheGameSaysSoInOneLineAndEndsWithStatusOne)
     ASSERT_TRUE(Ends(*game, 10000)) << "the game kept running";
     EXPECT_EQ(game->exitStatus(), QProcess::NormalExit) << "the game crashed or aborted";
     EXPECT_EQ(game->exitCode(), 1);
-    EXPECT_EQ(game->readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
     const QString said = QString::fromLocal8Bit(game->readAllStandardError());
     EXPECT_TRUE(said.startsWith("tamrivo: no window system could be opened (")) << said.toStdString();
     EXPECT_TRUE(said.contains(GetParam().named)) << said.toStdString();
@@ -64,11 +68,7 @@ const Environment QuietSettings[] = {
     {"Plain", [](Session&) {}, {}},
     {"NoRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }, {}},
     {"UnusableRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/proc"); }, {}},
-    {"RuntimeFolderOpenToAll",
-     [](Session& s) {
-         QFile::setPermissions(s.RuntimeFolder(), QFile::Permissions(0x7777));
-     },
-     {}},
+    {"RuntimeFolderOpenToAll", [](Session& s) { ::chmod(s.RuntimeFolder().toLocal8Bit().constData(), 0777); }, {}},
     {"NoHome", [](Session& s) { s.Unset("HOME"); }, {}},
     {"CLocale", [](Session& s) { s.Set("LC_ALL", "C"); }, {}},
 };
@@ -85,8 +85,8 @@ TEST_P(QuietStart, ANormalRunPrintsNothing)
     game->terminate();
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
-    EXPECT_EQ(game->readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(game->readAllStandardError(), QByteArray());
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, QuietStart, ::testing::ValuesIn(QuietSettings),
@@ -133,18 +133,25 @@ TEST_F(OnXServer, AfterTheRunningCopyIsKilledTheNextStartShowsItsWindow)
     next->terminate();
     ASSERT_TRUE(Ends(*next));
     EXPECT_EQ(next->exitCode(), 0);
-    EXPECT_EQ(session.FilesLeft(), QStringList{});
+    EXPECT_EQ(session.FilesLeft(), "");
 }
 
 // Options that the toolkit would take from a command line; the game reads none.
-const QStringList ToolkitOptions[] = {
-    {"-reverse"},
-    {"-display", DeadDisplay},
-    {"-platform", "offscreen"},
-    {"-style", "windows"},
+struct Options {
+    const char* name;
+    QStringList arguments;
 };
 
-class CommandLine : public OnXServer, public ::testing::WithParamInterface<QStringList> {};
+void PrintTo(const Options& row, std::ostream* out) { *out << row.name; }
+
+const Options ToolkitOptions[] = {
+    {"Reverse", {"-reverse"}},
+    {"AnotherDisplay", {"-display", DeadDisplay}},
+    {"AnotherPlatform", {"-platform", "offscreen"}},
+    {"AnotherStyle", {"-style", "windows"}},
+};
+
+class CommandLine : public OnXServer, public ::testing::WithParamInterface<Options> {};
 
 TEST_P(CommandLine, ChangesNothing)
 {
@@ -155,7 +162,7 @@ TEST_P(CommandLine, ChangesNothing)
     ASSERT_FALSE(expected.isNull()) << "no picture of the window";
     Kill(*plain);
 
-    auto given = session.Start(GetParam());
+    auto given = session.Start(GetParam().arguments);
     const unsigned long window = Server().ShownWindow();
     ASSERT_NE(window, 0u) << "no window on the display in DISPLAY";
     EXPECT_TRUE(MenuBar(window) == expected) << "the menu bar looks different";
@@ -164,9 +171,8 @@ TEST_P(CommandLine, ChangesNothing)
     EXPECT_EQ(given->exitCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(StartUp, CommandLine, ::testing::ValuesIn(ToolkitOptions), [](const auto& info) {
-    return info.param.front().mid(1).toStdString() + std::to_string(info.index);
-});
+INSTANTIATE_TEST_SUITE_P(StartUp, CommandLine, ::testing::ValuesIn(ToolkitOptions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnXServer, ANormalRunPrintsNothingEvenWhereTheToolkitFallsBackToX)
 {
@@ -176,8 +182,8 @@ TEST_F(OnXServer, ANormalRunPrintsNothingEvenWhereTheToolkitFallsBackToX)
     game->terminate();
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
-    EXPECT_EQ(game->readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(game->readAllStandardError(), QByteArray());
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
 }
 
 }  // namespace

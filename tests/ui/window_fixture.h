@@ -4,7 +4,7 @@
 #pragma once
 
 #include "named_child.h"
-#include "scripted_random.h"
+#include "tests/support/scripted_random.h"
 #include "ui/board_view.h"
 #include "ui/cell_widget.h"
 #include "ui/main_window.h"
@@ -29,11 +29,15 @@ inline bool AreNeighbours(int a, int b)
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(ShowWindow()); }
+
+    // Shows the window, also again after a close, and makes it the one that gets the keys.
+    void ShowWindow()
     {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(&window);
+        // With no window manager nobody else would activate it.
+        window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 

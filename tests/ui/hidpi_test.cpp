@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// The board on screens of more device pixels than logical ones: pictures of the cell's own
+// device pixels, painted unscaled, clicks still on their cell, and the move to another screen.
+#include "named_child.h"
+#include "tests/support/scripted_random.h"
+#include "ui/board_view.h"
+#include "ui/cell_widget.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tamrivo {
+namespace {
+
+using test::ScriptedRandom;
+
+class BoardOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    CellWidget* Cell(int k) const { return window.View().imgMap(k); }
+
+    QAction& SizeItem(int width) const { return test::Named(window, ("mnuSize" + std::to_string(width)).c_str()); }
+
+    // Every cell holds a picture of exactly its device pixels at `ratio`, carrying that ratio,
+    // and what the cell paints is that picture pixel for pixel: a picture drawn at another
+    // size, or at its own size but scaled by the painter, would paint different pixels.
+    void ExpectEveryCellPaintsItsDevicePixels(qreal ratio, const QSize& logical) const
+    {
+        const QSize device(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+        for (int k = 1; k <= CellCount; ++k) {
+            SCOPED_TRACE("cell " + std::to_string(k));
+            CellWidget* cell = Cell(k);
+            ASSERT_EQ(cell->size(), logical) << "the cell's logical size must not follow the screen";
+            const QPixmap& picture = cell->pixmap();
+            ASSERT_EQ(picture.devicePixelRatio(), ratio);
+            ASSERT_EQ(picture.size(), device);
+            const QImage painted = cell->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(painted.size(), device);
+            ASSERT_TRUE(painted == picture.toImage().convertToFormat(QImage::Format_RGB32))
+                << "the cell paints its picture scaled";
+        }
+    }
+
+    ScriptedRandom random;
+    frmMain window{random};
+};
+
+// One process per ratio: CTest sets QT_SCALE_FACTOR, and the test checks that Qt took it, so
+// that a run at the wrong ratio cannot pass for the right one.
+class HighDensityTest : public BoardOnScreen {
+protected:
+    void SetUp() override
+    {
+        bool isNumber = false;
+        ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&isNumber);
+        ASSERT_TRUE(isNumber) << "run with QT_SCALE_FACTOR set to the ratio under test";
+        BoardOnScreen::SetUp();
+        ASSERT_EQ(window.devicePixelRatioF(), ratio) << "the platform did not take the scale factor";
+    }
+
+    qreal ratio = 0;
+};
+
+TEST_F(HighDensityTest, EveryCellPaintsPicturesOfItsOwnDevicePixels)
+{
+    for (const PictureSize& size : PictureSizes) {
+        SCOPED_TRACE(size.CellWidth);
+        SizeItem(size.CellWidth).trigger();
+        ExpectEveryCellPaintsItsDevicePixels(ratio, QSize(size.CellWidth, size.CellHeight));
+        // A turn repaints through another path than the layout; its cells must match too.
+        for (int k : {1, 60, 62, 121}) QTest::mouseClick(Cell(k), Qt::LeftButton);
+        ExpectEveryCellPaintsItsDevicePixels(ratio, QSize(size.CellWidth, size.CellHeight));
+    }
+}
+
+// The corners of a cell are the first and last logical pixels of its rectangle; at a
+// fractional ratio they are where rounding would hand a click to a neighbour.
+TEST_F(HighDensityTest, ClicksReachTheCellUnderThePointer)
+{
+    QSignalSpy clicked(&window.View(), &BoardView::cellClicked);
+    for (const int width : {28, 42}) {
+        SizeItem(width).trigger();
+        for (int k : {1, 11, 12, 22, 61, 121}) {
+            const QRect cell = Cell(k)->rect();
+            for (const QPoint at : {cell.center(), cell.topLeft(), cell.bottomRight()}) {
+                clicked.clear();
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, Cell(k)->mapTo(&window, at));
+                ASSERT_EQ(clicked.size(), 1) << "size " << width << ", cell " << k << " at " << at.x() << ", " << at.y();
+                EXPECT_EQ(clicked.front().front().toInt(), k) << "size " << width << " at " << at.x() << ", " << at.y();
+            }
+        }
+        // Just past a cell's right edge is the gap before its neighbour.
+        clicked.clear();
+        const QPoint gap = Cell(1)->mapTo(&window, Cell(1)->rect().topRight() + QPoint(1, Cell(1)->height() / 2));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, gap);
+        EXPECT_EQ(clicked.size(), 0) << "size " << width << ": a click in the gap reached a cell";
+    }
+}
+
+// The window starts on a screen at ratio 1 beside one at 2 (CTest gives the platform both);
+// moving it across must give every cell that screen's pictures and change nothing else.
+class ScreenChangeTest : public BoardOnScreen {
+protected:
+    static QScreen* ScreenNamed(const char* name)
+    {
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->name() == QLatin1String(name)) return screen;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ScreenChangeTest, CellsFollowTheWindowToAScreenOfAnotherRatio)
+{
+    QScreen* plain = ScreenNamed("Plain");
+    QScreen* dense = ScreenNamed("Dense");
+    ASSERT_TRUE(plain && dense) << "run with the two screens of hidpi_two_screens.json";
+    ASSERT_EQ(dense->devicePixelRatio(), 2.0);
+    window.windowHandle()->setScreen(plain);
+    ASSERT_EQ(window.devicePixelRatioF(), 1.0);
+    QTest::mouseClick(Cell(1), Qt::LeftButton);
+
+    const GameState before = window.State();
+    std::vector<QRect> geometry;
+    for (int k = 1; k <= CellCount; ++k) geometry.push_back(Cell(k)->geometry());
+    const QSize logical(window.State().CellWidth, window.State().CellHeight);
+
+    window.windowHandle()->setScreen(dense);
+    ASSERT_EQ(window.devicePixelRatioF(), 2.0);
+    ExpectEveryCellPaintsItsDevicePixels(2.0, logical);
+
+    window.windowHandle()->setScreen(plain);
+    ASSERT_EQ(window.devicePixelRatioF(), 1.0);
+    ExpectEveryCellPaintsItsDevicePixels(1.0, logical);
+    const PictureSet pictures;
+    for (int k = 1; k <= CellCount; ++k) {
+        ASSERT_EQ(Cell(k)->geometry(), geometry[static_cast<std::size_t>(k - 1)]) << "cell " << k;
+        ASSERT_EQ(Cell(k)->pixmap().toImage(), pictures.Picture(logical.width(), window.State().Board[k]).toImage())
+            << "back at ratio 1, cell " << k << " must show the picture of its code";
+    }
+    EXPECT_EQ(window.State().Board, before.Board);
+    EXPECT_EQ(window.State().Shown, before.Shown);
+    EXPECT_EQ(window.State().CatCell, before.CatCell);
+}
+
+}  // namespace
+}  // namespace tamrivo
