@@ -150,6 +150,7 @@ TEST_F(RulesTest, CatThatStepsOntoTheRingEscapesAtTheNextClickAndTheNextStartsAG
     EXPECT_EQ(state.Board, expected) << "the move changes only the clicked cell and the cat's two cells";
     EXPECT_EQ(state.Shown, state.Board);
     EXPECT_EQ(state.FreeNeighbours, 6);
+    EXPECT_EQ(state.CatMode, SmartCat);
     EXPECT_EQ(repaints, 1);
 
     rules.imgMap_Click(100);
