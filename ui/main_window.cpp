@@ -35,9 +35,11 @@ frmMain::frmMain(RandomSource& random, QWidget* parent)
     board_->setFocusPolicy(Qt::StrongFocus);
     board_->setFocus();
 
-    // The client area starts just big enough for the 42-pixel board and its margins.
+    // The client area starts just big enough for the 42-pixel board and its margins. The menu
+    // bar is as tall as the window's layout makes it: with the Windows styles that is a pixel
+    // more than its size hint, the space the style keeps below it.
     const QSize client = BoardExtent(PictureSizes[1]) + QSize(BoardMargin, BoardMargin);
-    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    resize(client.width(), client.height() + menuBar()->heightForWidth(client.width()));
 
     Form_Load();
 }

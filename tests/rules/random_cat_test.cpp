@@ -37,16 +37,8 @@ TEST_P(RandomCatStep, TakesTheDrawnFreeNeighbourInWalkOrder)
     ASSERT_EQ(state.FreeNeighbours, c.freeNeighbours) << "free neighbours of cell " << c.cat;
     rules.MoveCatRandom();
 
-    EXPECT_EQ(state.CatCell, c.target) << "u = " << c.u << " from cell " << c.cat;
-    EXPECT_EQ(state.Board[c.target], c.pose) << "the cat faces the way it moved";
-    EXPECT_EQ(state.Board[c.cat], Free) << "the cell the cat left is free";
-    EXPECT_EQ(CatCodeCount(), 1);
-    for (int cell = 1; cell <= CellCount; ++cell) {
-        if (cell != c.cat && cell != c.target) {
-            EXPECT_EQ(state.Board[cell], before[cell]) << "cell " << cell;
-        }
-    }
-    EXPECT_EQ(repaints, 0) << "the mover leaves the repaint to the turn";
+    SCOPED_TRACE("u = " + std::to_string(c.u));
+    ExpectCatStepped(before, c.cat, c.target, c.pose);
 }
 
 // Cat 27 is in row 3 (odd), cat 38 in row 4 (even); 24 is row 3 column 2 and 43 row 4 column 10,

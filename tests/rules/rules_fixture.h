@@ -56,6 +56,22 @@ protected:
         return count;
     }
 
+    // After one of the movers: the cat stands on `to` facing `pose`, `from` is free, no other
+    // cell changed, and nothing was repainted, which is the turn's job.
+    void ExpectCatStepped(const CellArray& before, int from, int to, CellCode pose) const
+    {
+        EXPECT_EQ(state.CatCell, to) << "from cell " << from;
+        EXPECT_EQ(state.Board[to], pose) << "the cat faces the way it moved";
+        EXPECT_EQ(state.Board[from], Free) << "the cell the cat left is free";
+        EXPECT_EQ(CatCodeCount(), 1);
+        for (int cell = 1; cell <= CellCount; ++cell) {
+            if (cell != from && cell != to) {
+                EXPECT_EQ(state.Board[cell], before[cell]) << "cell " << cell;
+            }
+        }
+        EXPECT_EQ(repaints, 0) << "the mover leaves the repaint to the turn";
+    }
+
     ScriptedRandom random{ScriptedRandom::PastTheScript::FailTheTest};
     CountingGame game{random};
     GameState& state = game.state;

@@ -116,15 +116,8 @@ TEST_P(SmartCatStep, StepsToTheDrawnNeighbourAmongTheNearestToAnExit)
 
     rules.MoveCatSmart();
 
-    EXPECT_EQ(state.CatCell, c.target) << "u = " << c.u << " from cell " << c.cat;
-    EXPECT_EQ(state.Board[c.target], c.pose) << "the cat faces the way it moved";
-    EXPECT_EQ(state.Board[c.cat], Free) << "the cell the cat left is free";
-    for (int cell = 1; cell <= CellCount; ++cell) {
-        if (cell != c.cat && cell != c.target) {
-            EXPECT_EQ(state.Board[cell], before[cell]) << "cell " << cell;
-        }
-    }
-    EXPECT_EQ(repaints, 0) << "the mover leaves the repaint to the turn";
+    SCOPED_TRACE("u = " + std::to_string(c.u));
+    ExpectCatStepped(before, c.cat, c.target, c.pose);
 }
 
 const std::vector<int> Ring = BorderRing();
@@ -153,9 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
         SmartStepCase{"BlockedExitsAreWallsLowestValue", 13, Exits13,
                       {{12, 99}, {2, 99}, {3, 99}, {14, 2}, {24, 2}, {25, 3}}, 0.0f, 14, CatRight},
         SmartStepCase{"BlockedExitsAreWallsHighestValue", 13, Exits13, {}, TopU, 24, CatDownLeft},
-        // Walled in with one free neighbour: no route out, and the cat still moves.
-        SmartStepCase{"WalledInCatTakesItsOnlyFreeNeighbour", 61, Wall6162, {{61, 98}, {62, 98}}, TopU, 62,
-                      CatRight},
         // No exit anywhere: every free neighbour is equally good.
         SmartStepCase{"NoExitRank1", 61, Plus(Ring, {62, 72}), {{60, 98}, {73, 98}}, RankU(1, 4), 60, CatLeft},
         SmartStepCase{"NoExitRank2", 61, Plus(Ring, {62, 72}), {}, RankU(2, 4), 50, CatUpLeft},
@@ -163,18 +153,32 @@ INSTANTIATE_TEST_SUITE_P(
         SmartStepCase{"NoExitRank4", 61, Plus(Ring, {62, 72}), {}, TopU, 73, CatDownRight}),
     [](const ::testing::TestParamInfo<SmartStepCase>& info) { return info.param.name; });
 
+// Walled in with one free neighbour: no route out, and the cat still moves, whatever the draw,
+// to and fro between the two cells.
 TEST_F(RulesTest, WalledInCatMovesBackAndForth)
 {
     SetUpBoard(61, Wall6162);
     state.CatMode = SmartCat;
-    const std::vector<std::pair<int, CellCode>> expected{{62, CatRight}, {61, CatLeft}, {62, CatRight}};
-    int click = 1;
-    for (const auto& [cell, pose] : expected) {
-        random.Script({0.5f});
-        rules.imgMap_Click(click++);
-        ASSERT_EQ(state.CatCell, cell) << "after click " << click - 1;
-        EXPECT_EQ(state.Board[cell], pose);
-        EXPECT_EQ(CatCodeCount(), 1);
+    const struct {
+        float u;
+        int click;
+        int from;
+        int to;
+        CellCode pose;
+    } turns[] = {{TopU, 1, 61, 62, CatRight}, {0.0f, 2, 62, 61, CatLeft}, {0.5f, 3, 61, 62, CatRight}};
+    for (const auto& turn : turns) {
+        const CellArray field = BuildDistanceField(state.Board);
+        EXPECT_EQ(field[61], 98) << "before click " << turn.click;
+        EXPECT_EQ(field[62], 98) << "before click " << turn.click;
+        CellArray expected = state.Board;
+        expected[turn.click] = Blocked;
+        expected[turn.from] = Free;
+        expected[turn.to] = turn.pose;
+
+        random.Script({turn.u});
+        rules.imgMap_Click(turn.click);
+        ASSERT_EQ(state.CatCell, turn.to) << "after click " << turn.click;
+        EXPECT_EQ(state.Board, expected) << "after click " << turn.click;
     }
 }
 

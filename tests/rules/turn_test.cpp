@@ -96,9 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{.name = "CatNeverStepsOntoTheCellJustBlocked", .cat = 61, .mode = RandomCat, .click = 60,
                  .script = {0.0f}, .catAfter = 62, .changes = {{60, Blocked}, {61, Free}, {62, CatRight}},
                  .repaints = 1, .freeNeighbours = 5},
-        TurnCase{.name = "SmartCatMayStepOntoTheRing", .cat = 13, .mode = SmartCat, .click = 120,
-                 .script = {0.0f}, .catAfter = 12, .changes = {{120, Blocked}, {13, Free}, {12, CatLeft}},
-                 .repaints = 1, .freeNeighbours = 6},
         // After the end, any click only starts the next game.
         TurnCase{.name = "ClickOnFreeCellAfterTheEndStartsANewGame", .cat = 0, .blocked = {5, 30},
                  .mode = SmartCat, .click = 10, .script = NewGameBlocking789, .catAfter = 61,
@@ -143,10 +140,18 @@ TEST_F(RulesTest, CatThatStepsOntoTheRingEscapesAtTheNextClickAndTheNextStartsAG
 {
     SetUpBoard(13, {});
     state.CatMode = SmartCat;
+    CellArray expected = state.Board;
+    expected[120] = Blocked;
+    expected[13] = Free;
+    expected[12] = CatLeft;
     random.Script({0.0f});
     rules.imgMap_Click(120);
-    ASSERT_EQ(state.CatCell, 12) << "the cat should stand on the ring, still visible";
-    EXPECT_EQ(state.Shown[12], CatLeft);
+    ASSERT_EQ(state.CatCell, 12) << "the smart cat may step onto the ring and stand there, still visible";
+    EXPECT_EQ(state.Board, expected) << "the move changes only the clicked cell and the cat's two cells";
+    EXPECT_EQ(state.Shown, state.Board);
+    EXPECT_EQ(state.FreeNeighbours, 6);
+    EXPECT_EQ(state.CatMode, SmartCat);
+    EXPECT_EQ(repaints, 1);
 
     rules.imgMap_Click(100);
     EXPECT_EQ(state.CatCell, 0) << "the next accepted click lets it escape";
@@ -221,9 +226,10 @@ TEST_P(BehaviourSwitch, AppliesFromTheNextMove)
     EXPECT_EQ(repaints, 2);
 }
 
-// With u = 0 the random cat goes from 50 to 49, the smart one to 38. With u at the top, from 49 the random cat takes its last free neighbour (60) and the smart
-// one the last of its four best (48, 37, 38, 59); from 38 the random cat takes 50, the smart one
-// the second of its two best (27, 28).
+// With u = 0 the random cat goes from 50 to 49, the smart one to 38. With u at the top, from 49
+// the random cat takes its last free neighbour (60) and the smart one the last of its four best
+// (48, 37, 38, 59); from 38 the random cat takes 50, the smart one the second of its two best
+// (27, 28).
 INSTANTIATE_TEST_SUITE_P(
     BetweenTwoClicks, BehaviourSwitch,
     ::testing::Values(SwitchCase{"RandomToSmart", RandomCat, SmartCat, 49, 59, CatDownLeft},

@@ -12,7 +12,10 @@ ScriptedRandom::ScriptedRandom(PastTheScript past)
     if (past == PastTheScript::UseFallback) fallback_.emplace(12345.678);
 }
 
-void ScriptedRandom::Script(const std::vector<float>& values) { next_.insert(next_.end(), values.begin(), values.end()); }
+void ScriptedRandom::Script(const std::vector<float>& values)
+{
+    next_.insert(next_.end(), values.begin(), values.end());
+}
 
 float ScriptedRandom::NextUniform()
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The board on screens of more device pixels than logical ones: pictures of the cell's own
 // device pixels, painted unscaled, clicks still on their cell, and the move to another screen.
+#include "named_child.h"
 #include "tests/support/scripted_random.h"
 #include "ui/board_view.h"
 #include "ui/cell_widget.h"
@@ -33,15 +34,7 @@ protected:
 
     CellWidget* Cell(int k) const { return window.View().imgMap(k); }
 
-    // The size items by their captions, which the window's menu is bound to.
-    QAction* SizeItem(int width) const
-    {
-        const QString caption = QStringLiteral("Картинки %1 pix").arg(width);
-        for (QAction* item : window.findChildren<QAction*>()) {
-            if (item->text() == caption) return item;
-        }
-        return nullptr;
-    }
+    QAction& SizeItem(int width) const { return test::Named(window, ("mnuSize" + std::to_string(width)).c_str()); }
 
     // Every cell holds a picture of exactly its device pixels at `ratio`, carrying that ratio,
     // and what the cell paints is that picture pixel for pixel: a picture drawn at another
@@ -87,8 +80,7 @@ TEST_F(HighDensityTest, EveryCellPaintsPicturesOfItsOwnDevicePixels)
 {
     for (const PictureSize& size : PictureSizes) {
         SCOPED_TRACE(size.CellWidth);
-        ASSERT_NE(SizeItem(size.CellWidth), nullptr);
-        SizeItem(size.CellWidth)->trigger();
+        SizeItem(size.CellWidth).trigger();
         ExpectEveryCellPaintsItsDevicePixels(ratio, QSize(size.CellWidth, size.CellHeight));
         // A turn repaints through another path than the layout; its cells must match too.
         for (int k : {1, 60, 62, 121}) QTest::mouseClick(Cell(k), Qt::LeftButton);
@@ -102,7 +94,7 @@ TEST_F(HighDensityTest, ClicksReachTheCellUnderThePointer)
 {
     QSignalSpy clicked(&window.View(), &BoardView::cellClicked);
     for (const int width : {28, 42}) {
-        SizeItem(width)->trigger();
+        SizeItem(width).trigger();
         for (int k : {1, 11, 12, 22, 61, 121}) {
             const QRect cell = Cell(k)->rect();
             for (const QPoint at : {cell.center(), cell.topLeft(), cell.bottomRight()}) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -108,15 +109,29 @@ protected:
     const XServer& Server() const { return *server_; }
 
     // The top rows of the shown window, where the menu bar is: free of the board's randomness.
+    // A window is mapped before it is first painted, so pictures are taken until two in a row
+    // agree.
     QImage MenuBar(unsigned long window) const
     {
-        const QImage picture = QImage::fromData(Server().Picture(window), "PNG");
-        return picture.copy(0, 0, picture.width(), 16);
+        QImage last = MenuBarNow(window);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            QThread::msleep(100);
+            QImage next = MenuBarNow(window);
+            if (!next.isNull() && next == last) return next;
+            last = std::move(next);
+        }
+        return QImage();
     }
 
     Session session;
 
 private:
+    QImage MenuBarNow(unsigned long window) const
+    {
+        const QImage picture = QImage::fromData(Server().Picture(window), "PNG");
+        return picture.isNull() ? picture : picture.copy(0, 0, picture.width(), 16);
+    }
+
     std::optional<XServer> server_;
 };
 
@@ -159,13 +174,15 @@ TEST_P(CommandLine, ChangesNothing)
     const unsigned long plainWindow = Server().ShownWindow();
     ASSERT_NE(plainWindow, 0u);
     const QImage expected = MenuBar(plainWindow);
-    ASSERT_FALSE(expected.isNull()) << "no picture of the window";
+    ASSERT_FALSE(expected.isNull()) << "no settled picture of the window";
     Kill(*plain);
 
     auto given = session.Start(GetParam().arguments);
     const unsigned long window = Server().ShownWindow();
     ASSERT_NE(window, 0u) << "no window on the display in DISPLAY";
-    EXPECT_TRUE(MenuBar(window) == expected) << "the menu bar looks different";
+    const QImage shown = MenuBar(window);
+    ASSERT_FALSE(shown.isNull()) << "the window's picture never settled";
+    EXPECT_TRUE(shown == expected) << "the menu bar looks different";
     given->terminate();
     ASSERT_TRUE(Ends(*given));
     EXPECT_EQ(given->exitCode(), 0);
