@@ -47,12 +47,21 @@ bool EnterPrivateNetwork(std::string& why)
     return true;
 }
 
+bool OnlyListsTheTests(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // Before anything can start a thread: unshare() refuses a new user namespace after that.
-    if (std::string why; !EnterPrivateNetwork(why)) {
+    // Listing the tests (as the build does) starts no game and needs no namespace.
+    if (std::string why; !OnlyListsTheTests(argc, argv) && !EnterPrivateNetwork(why)) {
         std::fprintf(stderr, "%s: cannot enter a network namespace of its own (%s); run it as root or allow "
                              "unprivileged user namespaces\n", argv[0], why.c_str());
         return 1;

@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(StartUp, CommandLine, ::testing::ValuesIn(ToolkitOption
 
 TEST_F(OnXServer, ANormalRunPrintsNothingEvenWhereTheToolkitFallsBackToX)
 {
-    session.Set("XDG_SESSION_TYPE", "wayland");  // the toolkit looks for Wayland first
+    session.Unset("QT_QPA_PLATFORM");  // let the toolkit choose, as for a player
+    session.Set("XDG_SESSION_TYPE", "wayland");  // so it looks for Wayland first
     auto game = session.Start();
     ASSERT_NE(Server().ShownWindow(), 0u);
     game->terminate();
