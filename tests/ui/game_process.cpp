@@ -67,8 +67,54 @@ void Gate::Open()
     gate_[1] = -1;
 }
 
+namespace {
+
+class SessionBus {
+public:
+    SessionBus()
+    {
+        if (!folder_.isValid()) return;
+        // Only what a session bus must have: anyone of this user may own and call any name.
+        // No service folders, so nothing is started on demand and nothing is written anywhere.
+        const QString config = folder_.filePath("session.conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:dir=" + folder_.path().toUtf8() + "</listen>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        daemon_.start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config});
+        if (!daemon_.waitForReadyRead(10000)) return;
+        address_ = QString::fromLatin1(daemon_.readLine()).trimmed();
+    }
+    ~SessionBus()
+    {
+        daemon_.terminate();
+        daemon_.waitForFinished(5000);
+    }
+    const QString& Address() const { return address_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+};
+
+}  // namespace
+
+QString PrivateSessionBusAddress()
+{
+    static SessionBus bus;
+    return bus.Address();
+}
+
 Session::Session() : environment_(QProcessEnvironment::systemEnvironment())
 {
+    const QString bus = PrivateSessionBusAddress();
+    EXPECT_FALSE(bus.isEmpty()) << "no private session bus could be started (is dbus-daemon installed?)";
+    environment_.insert("DBUS_SESSION_BUS_ADDRESS", bus);
     environment_.insert("QT_QPA_PLATFORM", "offscreen");
     environment_.insert("XDG_RUNTIME_DIR", runtime_.path());
     environment_.insert("HOME", home_.path());

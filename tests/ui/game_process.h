@@ -39,9 +39,15 @@ private:
     int arrival_[2] = {-1, -1};   // every copy writes a byte when it reaches the gate
 };
 
+// A session bus of the test program's own, as a desktop session gives its programs: the copies
+// of the game meet no bus of the machine's, and with a bus present libdbus never launches one
+// of its own. It offers no services to activate, and keeps its files out of every folder the
+// tests look at. Started on first use; empty if no dbus-daemon could be started.
+QString PrivateSessionBusAddress();
+
 // Copies of the game started with the same user's environment, on Qt's offscreen platform
-// unless told otherwise. The user's folders are private and empty, so that a test sees any
-// file the game leaves.
+// unless told otherwise, and on the test program's private session bus. The user's folders are
+// private and empty, so that a test sees any file the game leaves.
 class Session {
 public:
     Session();
