@@ -1,6 +1,16 @@
 # The Windows release: a zip of the program, its readme and the licence (cpack -G ZIP).
+
+# The committed readme has LF line ends; the released one is written for Windows tools.
+set(release_readme ${CMAKE_CURRENT_BINARY_DIR}/readme.txt)
+add_custom_command(OUTPUT ${release_readme}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_LIST_DIR}/readme.txt -DOUTPUT=${release_readme}
+        -P ${CMAKE_CURRENT_LIST_DIR}/windows_text.cmake
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/readme.txt ${CMAKE_CURRENT_LIST_DIR}/windows_text.cmake
+    VERBATIM)
+add_custom_target(tamrivo_release_readme ALL DEPENDS ${release_readme})
+
 install(TARGETS tamrivo RUNTIME DESTINATION .)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/readme.txt DESTINATION .)
+install(FILES ${release_readme} DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_PACKAGE_NAME Tamrivo)
@@ -9,3 +19,4 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PR
 set(CPACK_PACKAGE_FILE_NAME Tamrivo-${CPACK_PACKAGE_VERSION}-win64)
 set(CPACK_GENERATOR ZIP)
 include(CPack)
+
