@@ -1,4 +1,5 @@
-# The Windows release: a zip of the program, its readme and the licence (cpack -G ZIP).
+# The Windows release: a zip of the program, its readme and the licence (cpack -G ZIP), and an
+# installer of the same files (the tamrivo_msi target, made with wixl).
 
 # The committed readme has LF line ends; the released one is written for Windows tools.
 set(release_readme ${CMAKE_CURRENT_BINARY_DIR}/readme.txt)
@@ -20,3 +21,9 @@ set(CPACK_PACKAGE_FILE_NAME Tamrivo-${CPACK_PACKAGE_VERSION}-win64)
 set(CPACK_GENERATOR ZIP)
 include(CPack)
 
+# The installer holds what the install rules above stage, so its files are the zip's, byte for
+# byte; make_msi.cmake takes its name, version and publisher from the CPack settings.
+add_custom_target(tamrivo_msi
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/make_msi.cmake
+    VERBATIM)
+add_dependencies(tamrivo_msi tamrivo tamrivo_release_readme)
