@@ -14,6 +14,8 @@ if(NOT DEFINED MSI)
     set(MSI ${BUILD_DIR}/${CPACK_PACKAGE_FILE_NAME}.msi)
 endif()
 find_program(WIXL wixl REQUIRED)
+find_program(MSIINFO msiinfo REQUIRED)
+find_program(MSIBUILD msibuild REQUIRED)
 set(source ${CMAKE_CURRENT_LIST_DIR}/tamrivo.wxs)
 set(icon ${CMAKE_CURRENT_LIST_DIR}/../../assets/icon/tamrivo.ico)
 
@@ -51,7 +53,6 @@ execute_process(COMMAND ${WIXL} -a x64 -o ${MSI}
         -D Version=${VERSION}
         -D "Manufacturer=${CPACK_PACKAGE_VENDOR}"
         -D ProductCode=${product_code}
-        -D PackageCode=${package_code}
         -D StageDir=${stage_from_source}
         ${source}
     RESULT_VARIABLE status)
@@ -59,4 +60,18 @@ file(REMOVE_RECURSE ${stage})
 if(NOT status EQUAL 0)
     file(REMOVE ${MSI})
     message(FATAL_ERROR "wixl failed (${status})")
+endif()
+
+# wixl gives every package a random PackageCode. msibuild sets ours; it writes the subject, author
+# and template along with it, so they are read back and given again as wixl wrote them.
+execute_process(COMMAND ${MSIINFO} suminfo ${MSI} OUTPUT_VARIABLE summary COMMAND_ERROR_IS_FATAL ANY)
+foreach(field Subject Author Template)
+    string(REGEX MATCH "\n${field}: ([^\n]*)" found "\n${summary}")
+    set(${field} "${CMAKE_MATCH_1}")
+endforeach()
+execute_process(COMMAND ${MSIBUILD} ${MSI} -s "${Subject}" "${Author}" "${Template}" "{${package_code}}"
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    file(REMOVE ${MSI})
+    message(FATAL_ERROR "msibuild could not set the PackageCode (${status})")
 endif()
