@@ -133,17 +133,18 @@ protected:
     pid_t GamePid() const { return static_cast<pid_t>(game_->processId()); }
     xcb_window_t Window() const { return window_; }
 
+    // Minimised, inactive, and staying so. Asked again if need be: a game that was frozen and
+    // thawed can lose the first request in the window manager's catching up with it, and a
+    // game that had many later starts may still be answering the last of them.
     void MinimiseTheGame()
     {
-        // Asked again now and then: a game that was just frozen and thawed can lose the first
-        // request in the window manager's catching up with it.
-        bool minimised = false;
-        for (int attempt = 0; attempt < 5 && !minimised; ++attempt) {
+        const auto minimised = [&] { return Desk().IsMinimised(window_) && Desk().ActiveWindow() != window_; };
+        bool stays = false;
+        for (int attempt = 0; attempt < 10 && !stays; ++attempt) {
             Desk().Minimise(window_);
-            minimised = Desk().Within(1000, [&] { return Desk().IsMinimised(window_); });
+            stays = Desk().Within(1000, minimised) && !Desk().Within(300, [&] { return !minimised(); });
         }
-        ASSERT_TRUE(minimised) << "the game did not minimise";
-        ASSERT_NE(Desk().ActiveWindow(), window_);
+        ASSERT_TRUE(stays) << "the game did not minimise, or did not stay minimised";
     }
 
     // Shown, not minimised and active within a second.
@@ -226,13 +227,24 @@ TEST_P(ASecondStart, BringsTheGameForwardAsItWas)
     if (!id.empty()) session.Set("DESKTOP_STARTUP_ID", QString::fromStdString(id));
     StartAgainAndExpectItForward(session);
 
-    EXPECT_EQ(Desk().StartupIdOf(Window()), row.idPassedOn ? id : "");
+    // The window may come forward before the id reaches it and the root window: some waiting.
     std::vector<std::string> removals;
-    for (const std::string& message : Desk().StartupMessages()) {
-        if (message.starts_with("remove:")) removals.push_back(message);
+    const auto passedOn = [&] {
+        removals.clear();
+        for (const std::string& message : Desk().StartupMessages()) {
+            if (message.starts_with("remove:")) removals.push_back(message);
+        }
+        return Desk().StartupIdOf(Window()) == id && removals == std::vector<std::string>{"remove: ID=" + id};
+    };
+    if (row.idPassedOn) {
+        EXPECT_TRUE(Desk().Within(2000, passedOn)) << "the id is not on the window (" << Desk().StartupIdOf(Window())
+                                                   << "), or the launcher's start-up feedback did not end for it";
+    } else {
+        ::usleep(300 * 1000);
+        EXPECT_EQ(Desk().StartupIdOf(Window()), "");
+        EXPECT_FALSE(passedOn()) << "the id was passed on";
+        EXPECT_EQ(removals, std::vector<std::string>{}) << "start-up feedback ended for an id not passed on";
     }
-    EXPECT_EQ(removals, row.idPassedOn ? std::vector<std::string>{"remove: ID=" + id} : std::vector<std::string>{})
-        << "the launcher's start-up feedback must end for its id, and only for an id passed on";
     EXPECT_TRUE(Desk().Within(2000, [&] { return SettledPicture() == before; })) << "the window does not look as it did";
     EXPECT_TRUE(HoldsTheMark(Game(), 0));
 }
@@ -245,6 +257,7 @@ using BringForward = OnDesktop;
 TEST_F(BringForward, AFrozenGameNeitherHoldsUpALaterStartNorLetsItThrough)
 {
     MinimiseTheGame();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(::kill(GamePid(), SIGSTOP), 0);
     auto later = session.Start();
     ExpectRefusedQuicklyAndSilently(*later);
@@ -270,6 +283,7 @@ TEST_F(BringForward, AfterThousandsOfRefusedStartsTheGameStillAnswers)
     }
     EXPECT_TRUE(HoldsTheMark(Game(), 0));
     MinimiseTheGame();
+    if (HasFatalFailure()) return;
     StartAgainAndExpectItForward(session);
 }
 
@@ -420,19 +434,13 @@ TEST_P(AFlood, OfAnotherUsersConnectionsNeverLetsASecondCopyRun)
     }
     flooder.End();
 
-    // After the flood the game plays on, and answers. First it answers the starts made during
-    // the flood that found room in the queue, if any: until then it may come forward again.
+    // After the flood the game plays on, and answers; first the starts made during the flood
+    // that found room in the queue, if any.
     if (row.gameFrozen) {
         ASSERT_EQ(::kill(GamePid(), SIGCONT), 0);
     }
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        Desk().Minimise(Window());
-        if (Desk().Within(1000, [&] { return Desk().IsMinimised(Window()); }) &&
-            !Desk().Within(500, [&] { return Desk().ActiveWindow() == Window(); })) {
-            break;
-        }
-    }
-    ASSERT_TRUE(Desk().IsMinimised(Window())) << "the game does not stay minimised";
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
     StartAgainAndExpectItForward(session);
     EXPECT_EQ(Game().state(), QProcess::Running);
 }
