@@ -23,5 +23,6 @@ int main(int argc, char* argv[])
     tamrivo::frmMain window(random);
     quitSignals.CloseOnSignal(window);
     window.show();
+    instance.BringForwardOnLaterStarts(window);
     return app->exec();
 }

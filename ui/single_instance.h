@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
-// One running copy per user, marked by an object that the kernel holds for the process.
+// One running copy per user, marked by an object that the kernel holds for the process; a later
+// start brings the running copy's window to the front instead of opening its own.
 #pragma once
 
 #include <cstdint>
 
+class QWidget;
+
 namespace tamrivo {
 
-// Plain C++ with no toolkit, so that it runs before the window system is touched. Linux keeps
-// the mark in single_instance_linux.cpp, Windows in single_instance_windows.cpp.
+// The check is plain C++ with no toolkit, so that it runs before the window system is touched:
+// single_instance_linux.cpp and single_instance_windows.cpp. The running copy's side, which
+// answers later starts once its window exists, uses Qt: later_starts_linux.cpp and
+// later_starts_windows.cpp.
 class SingleInstance {
 public:
     SingleInstance() = default;
@@ -15,10 +20,17 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False only when a live copy of the same user already runs. When the check cannot be
-    // made at all the answer is true: a failed check must never keep the player out. After a
-    // true answer the mark is ours until this object or the process ends, however it ends.
+    // False only when a live copy of the same user already runs; that copy is then asked to
+    // bring its window forward, without waiting for it to do so. When the check cannot be made
+    // at all the answer is true: a failed check must never keep the player out. After a true
+    // answer the mark is ours until this object or the process ends, however it ends.
     bool TryAcquire();
+
+    // From now on every later start of this user's brings `window` to the front: shown if it
+    // was minimised, raised and activated. Starts that came before wait and are answered now.
+    // Does nothing unless TryAcquire took the mark. The answering lives with `window`, which must
+    // end before this object does.
+    void BringForwardOnLaterStarts(QWidget& window);
 
 private:
     // A socket descriptor on Linux, a mutex handle on Windows; NotHeld before TryAcquire.

@@ -2,6 +2,8 @@
 // The one-copy mark on Windows: a named mutex in the session's namespace, named by the user's SID.
 #include "single_instance.h"
 
+#include "later_start_windows.h"
+
 #include <memory>
 #include <string>
 
@@ -16,6 +18,10 @@
 // the SID in the name keeps it to this user; since a name can still be taken by someone else,
 // an existing mutex refuses the start only when this user owns it. Every failure of the check
 // itself lets the game start.
+// A refused start finds the running copy's window by the property that the game puts on it,
+// checks that its process is this user's, hands it the right to take the foreground (the player
+// just started this copy, so it has that right) and posts it the message to come forward. It
+// posts and never sends, so a hung running copy cannot hold it up.
 
 namespace tamrivo {
 
@@ -29,11 +35,11 @@ struct HandleCloser {
     void operator()(HANDLE handle) const { ::CloseHandle(handle); }
 };
 
-// This process's user, as a TOKEN_USER buffer; empty if it cannot be read.
-std::unique_ptr<BYTE[]> ThisUser()
+// The user of `process`, as a TOKEN_USER buffer; empty if it cannot be read.
+std::unique_ptr<BYTE[]> UserOf(HANDLE process)
 {
     HANDLE rawToken = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &rawToken)) return nullptr;
     const std::unique_ptr<void, HandleCloser> token(rawToken);
     DWORD size = 0;
     ::GetTokenInformation(rawToken, TokenUser, nullptr, 0, &size);
@@ -41,6 +47,11 @@ std::unique_ptr<BYTE[]> ThisUser()
     auto user = std::make_unique<BYTE[]>(size);
     if (!::GetTokenInformation(rawToken, TokenUser, user.get(), size, &size)) return nullptr;
     return user;
+}
+
+std::unique_ptr<BYTE[]> ThisUser()
+{
+    return UserOf(::GetCurrentProcess());
 }
 
 PSID SidOf(const std::unique_ptr<BYTE[]>& user)
@@ -66,6 +77,32 @@ bool OwnedBy(HANDLE mutex, PSID sid)
     }
     const std::unique_ptr<void, LocalFreeDeleter> held(descriptor);
     return ::EqualSid(owner, sid) != FALSE;
+}
+
+bool RunsAs(DWORD processId, PSID sid)
+{
+    const std::unique_ptr<void, HandleCloser> process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) return false;
+    const std::unique_ptr<BYTE[]> user = UserOf(process.get());
+    return user && ::EqualSid(SidOf(user), sid);
+}
+
+struct Search {
+    PSID sid;
+    UINT message;
+};
+
+BOOL CALLBACK AskToComeForward(HWND window, LPARAM context)
+{
+    const auto& search = *reinterpret_cast<const Search*>(context);
+    DWORD processId = 0;
+    if (::GetPropW(window, AnswersLaterStartsProperty) == nullptr || ::GetWindowThreadProcessId(window, &processId) == 0 ||
+        !RunsAs(processId, search.sid)) {
+        return TRUE;  // not the running copy: look on
+    }
+    ::AllowSetForegroundWindow(processId);
+    ::PostMessageW(window, search.message, 0, 0);
+    return FALSE;
 }
 
 }  // namespace
@@ -99,6 +136,10 @@ bool SingleInstance::TryAcquire()
     }
     const bool aLiveCopyOfOurs = OwnedBy(mutex, SidOf(user));
     ::CloseHandle(mutex);
+    if (aLiveCopyOfOurs) {
+        Search search{SidOf(user), ::RegisterWindowMessageW(BringForwardMessageName)};
+        if (search.message != 0) ::EnumWindows(AskToComeForward, reinterpret_cast<LPARAM>(&search));
+    }
     return !aLiveCopyOfOurs;
 }
 

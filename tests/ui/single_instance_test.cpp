@@ -13,9 +13,14 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +144,90 @@ TEST(SingleInstance, ACopyCaughtBetweenBindAndListenIsWaitedFor)
     ::close(winner);
     EXPECT_FALSE(acquired) << "a copy still on its way to listen() was taken for a squatter";
 }
+
+// A listener on this user's name whose queue is full: connect() then answers EAGAIN, which says
+// nothing of whose the listener is. Another user's is a squatter all the same.
+class FullQueue : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override
+    {
+        for (int fd : waiting_) ::close(fd);
+        if (listener_ >= 0) ::close(listener_);
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+    }
+
+    // This user's listener in this process, or another user's in a child process.
+    void Listen(bool anotherUser)
+    {
+        socklen_t length = 0;
+        const sockaddr_un name = ThisUsersName(length);
+        if (!anotherUser) {
+            listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&name), length), 0);
+            ASSERT_EQ(::listen(listener_, 1), 0);
+            return;
+        }
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        child_ = ::fork();
+        if (child_ == 0) {
+            // System calls only: the test program has threads.
+            if (::setgid(AnotherUser) != 0 || ::setuid(AnotherUser) != 0) ::_exit(1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&name), length) != 0 || ::listen(fd, 1) != 0) ::_exit(2);
+            if (::write(ready[1], "!", 1) != 1) ::_exit(3);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool listening = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        ASSERT_TRUE(listening) << "the other user's listener did not come up";
+    }
+
+    // Connects until the queue takes no more; true once it answers EAGAIN.
+    bool FillTheQueue()
+    {
+        socklen_t length = 0;
+        const sockaddr_un name = ThisUsersName(length);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&name), length) == 0) {
+                waiting_.push_back(fd);
+                continue;
+            }
+            const bool full = errno == EAGAIN;
+            ::close(fd);
+            return full;
+        }
+        return false;
+    }
+
+private:
+    int listener_ = -1;
+    pid_t child_ = 0;
+    std::vector<int> waiting_;
+};
+
+TEST_P(FullQueue, RefusesTheStartOnlyWhenTheListenerIsThisUsers)
+{
+    const bool anotherUser = GetParam();
+    if (anotherUser) NeedsRootToActAsAnotherUser();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Listen(anotherUser);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(FillTheQueue());
+
+    const auto asked = steady_clock::now();
+    EXPECT_EQ(tamrivo::SingleInstance().TryAcquire(), anotherUser);
+    EXPECT_LT(steady_clock::now() - asked, milliseconds(250)) << "the check took too long";
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, FullQueue, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "AnotherUsers" : "ThisUsers"); });
 
 // With every descriptor taken, not even a socket can be made: the check cannot be made.
 TEST(SingleInstance, ACheckThatCannotBeMadeLetsTheGameStart)
