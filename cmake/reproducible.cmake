@@ -21,6 +21,8 @@ endif()
 # Debug information, the build id that follows it, and __FILE__ name the source folder "." and
 # the build folder "build", wherever they are. gcc takes the last matching map first, and the
 # build folder is often inside the source folder.
+# -Wdate-time flags __DATE__ and __TIME__, which would put the build's time in the program.
 add_compile_options(
     $<$<CXX_COMPILER_ID:GNU,Clang>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>
-    $<$<CXX_COMPILER_ID:GNU,Clang>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>)
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wdate-time>)
