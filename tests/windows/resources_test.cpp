@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Reads the version information and the icon back from the built program, as Windows shows them.
+// Reads the version information, the icon and the application manifest back from the built
+// program, as Windows shows and applies them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -187,6 +190,133 @@ TEST_F(ProgramIcon, GroupHoldsTheIconFileImages)
         EXPECT_TRUE(linked[i].bytes == expected[i].bytes)
             << "the " << expected[i].width << "-pixel image differs from " << TAMRIVO_ICON;
     }
+}
+
+// The manifest as the loader applies it: an activation context made from the program's own
+// manifest resource, asked what Windows asks it when the program starts. A manifest that Windows
+// cannot parse gives no context at all.
+class Manifest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ACTCTXW request{};
+        request.cbSize = sizeof request;
+        request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        request.lpSource = program_.c_str();
+        request.lpResourceName = MAKEINTRESOURCEW(1);
+        context_ = CreateActCtxW(&request);
+        ASSERT_NE(context_, INVALID_HANDLE_VALUE)
+            << "Windows reads no manifest of id 1 from " << TAMRIVO_PROGRAM << " (error " << GetLastError() << ")";
+    }
+    void TearDown() override
+    {
+        if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
+    }
+
+    // A windowsSettings element's text, or nothing when the manifest does not set it.
+    std::optional<std::string> Setting(const wchar_t* nameSpace, const wchar_t* name) const
+    {
+        wchar_t value[256];
+        SIZE_T written = 0;
+        if (!QueryActCtxSettingsW(0, context_, nameSpace, name, value, std::size(value), &written)) return std::nullopt;
+        return Narrow(value);
+    }
+
+    template <typename Information>
+    std::vector<unsigned char> Query(ULONG what) const
+    {
+        SIZE_T size = 0;
+        QueryActCtxW(0, context_, nullptr, what, nullptr, 0, &size);
+        std::vector<unsigned char> information(std::max<SIZE_T>(size, sizeof(Information)));
+        if (!QueryActCtxW(0, context_, nullptr, what, information.data(), information.size(), &size)) return {};
+        return information;
+    }
+
+    const std::wstring program_ = Wide(TAMRIVO_PROGRAM);
+    HANDLE context_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(Manifest, IsTheProgramsOnlyManifest)
+{
+    HMODULE program = LoadLibraryExW(program_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    std::set<ULONG_PTR> ids;
+    EnumResourceNamesW(
+        program, MAKEINTRESOURCEW(24),
+        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) -> BOOL {
+            reinterpret_cast<std::set<ULONG_PTR>*>(found)->insert(reinterpret_cast<ULONG_PTR>(name));
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&ids));
+    FreeLibrary(program);
+    EXPECT_EQ(ids, (std::set<ULONG_PTR>{1})) << "a program file's manifest is resource 24 with id 1, and only that";
+}
+
+TEST_F(Manifest, RunsAsTheInvokerWithoutUiAccess)
+{
+    const auto information = Query<ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION>(RunlevelInformationInActivationContext);
+    ASSERT_FALSE(information.empty()) << "no run level information (error " << GetLastError() << ")";
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level;
+    std::memcpy(&level, information.data(), sizeof level);
+    EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
+    EXPECT_EQ(level.UiAccess, 0u);
+}
+
+TEST_F(Manifest, DeclaresWindows10And11Only)
+{
+    // Windows 11 shares Windows 10's identifier.
+    constexpr GUID Windows10 = {0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}};
+    // Elements as Windows 10 lays them out since version 1903: a GUID, a type and the highest
+    // version tested (an 8-byte field the MinGW headers do not have yet).
+    struct Element {
+        GUID id;
+        ACTCTX_COMPATIBILITY_ELEMENT_TYPE type;
+        ULONGLONG maxVersionTested;
+    };
+    const auto information = Query<DWORD>(CompatibilityInformationInActivationContext);
+    ASSERT_FALSE(information.empty()) << "no compatibility information (error " << GetLastError() << ")";
+    DWORD count;
+    std::memcpy(&count, information.data(), sizeof count);
+    ASSERT_EQ(count, 1u) << "the manifest should name exactly one supported system";
+    ASSERT_GE(information.size(), alignof(Element) + sizeof(Element));
+    Element element;
+    std::memcpy(&element, information.data() + alignof(Element), sizeof element);
+    EXPECT_EQ(element.type, ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS);
+    EXPECT_TRUE(IsEqualGUID(element.id, Windows10)) << "the supported system is not Windows 10 and 11";
+}
+
+// Qt's Windows platform asks for per-monitor v2 awareness at start-up and falls back to
+// per-monitor; the manifest must say the same, or Qt's request is refused and the program runs
+// with whatever the manifest said.
+TEST_F(Manifest, DeclaresTheDpiAwarenessThatQtSets)
+{
+    EXPECT_EQ(Setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"), "PerMonitorV2");
+    EXPECT_EQ(Setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), "true/pm");
+}
+
+// Settings that would change how the program draws, reads text or uses memory.
+TEST_F(Manifest, ChangesNothingElse)
+{
+    constexpr struct {
+        const wchar_t* nameSpace;
+        const wchar_t* name;
+    } Unwanted[] = {
+        {L"http://schemas.microsoft.com/SMI/2019/WindowsSettings", L"activeCodePage"},
+        {L"http://schemas.microsoft.com/SMI/2017/WindowsSettings", L"gdiScaling"},
+        {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"longPathAware"},
+        {L"http://schemas.microsoft.com/SMI/2020/WindowsSettings", L"heapType"},
+        {L"http://schemas.microsoft.com/SMI/2011/WindowsSettings", L"disableWindowFiltering"},
+    };
+    for (const auto& setting : Unwanted)
+        EXPECT_EQ(Setting(setting.nameSpace, setting.name), std::nullopt) << Narrow(setting.name) << " is set";
+
+    // A dependency on Common Controls 6 would restyle every native control and message box.
+    const auto information =
+        Query<ACTIVATION_CONTEXT_DETAILED_INFORMATION>(ActivationContextDetailedInformation);
+    ASSERT_FALSE(information.empty()) << "no details of the activation context (error " << GetLastError() << ")";
+    ACTIVATION_CONTEXT_DETAILED_INFORMATION details;
+    std::memcpy(&details, information.data(), sizeof details);
+    EXPECT_EQ(details.ulAssemblyCount, 1u) << "the manifest depends on other assemblies";
 }
 
 }  // namespace
