@@ -10,6 +10,9 @@ add_link_options(-static)
 add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(-Wl,--gc-sections)
 
+# No build time in the program file's header: the same source gives the same file.
+add_link_options(-Wl,--no-insert-timestamp)
+
 # Test programs are listed when CTest runs them under Wine, not while building, so the build
 # needs neither Wine nor a display.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -48,8 +48,27 @@ string(SHA256 inputs_hash "${inputs}${wxs_hash}\n${icon_hash}\n")
 string(UUID product_code NAMESPACE ${upgrade_code} NAME "ProductCode ${VERSION}" TYPE SHA1 UPPER)
 string(UUID package_code NAMESPACE ${upgrade_code} NAME "PackageCode ${VERSION} ${inputs_hash}" TYPE SHA1 UPPER)
 
+# The cabinet stores each file's modification time, and wixl writes the time it runs as the
+# package's creation and save times. Both become SOURCE_DATE_EPOCH, as in the zip: the caller's,
+# or else the one the build found when it was configured. wixl has no option for its own time,
+# so it runs on a clock stopped at that moment, in UTC, as the cabinet's times are local.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+    set(epoch "${CPACK_TAMRIVO_SOURCE_DATE_EPOCH}")
+endif()
+set(stopped_clock "")
+if(NOT epoch STREQUAL "")
+    list(TRANSFORM staged PREPEND ${stage}/ OUTPUT_VARIABLE staged_paths)
+    execute_process(COMMAND touch --no-dereference --date=@${epoch} ${staged_paths} COMMAND_ERROR_IS_FATAL ANY)
+    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+    string(TIMESTAMP moment "%Y-%m-%d %H:%M:%S" UTC)
+    find_program(FAKETIME faketime REQUIRED)
+    set(stopped_clock ${CMAKE_COMMAND} -E env TZ=UTC ${FAKETIME} -f ${moment})
+endif()
+
 file(RELATIVE_PATH stage_from_source ${CMAKE_CURRENT_LIST_DIR} ${stage})
-execute_process(COMMAND ${WIXL} -a x64 -o ${MSI}
+execute_process(COMMAND ${stopped_clock} ${WIXL} -a x64 -o ${MSI}
         -D Version=${VERSION}
         -D "Manufacturer=${CPACK_PACKAGE_VENDOR}"
         -D ProductCode=${product_code}
