@@ -2,6 +2,7 @@
 // The built game's start as a process: without a window system, with toolkit options on the
 // command line, in odd environments, and on a real X server.
 #include "game_process.h"
+#include "x_server_fixture.h"
 
 #include <QImage>
 #include <QThread>
@@ -20,8 +21,8 @@ namespace {
 using tamrivo::testing::Ends;
 using tamrivo::testing::HoldsTheMark;
 using tamrivo::testing::Kill;
+using tamrivo::testing::OnXServer;
 using tamrivo::testing::Session;
-using tamrivo::testing::XServer;
 
 const QString DeadDisplay = tamrivo::testing::UnusedDisplay();
 
@@ -92,48 +93,6 @@ TEST_P(QuietStart, ANormalRunPrintsNothing)
 
 INSTANTIATE_TEST_SUITE_P(StartUp, QuietStart, ::testing::ValuesIn(QuietSettings),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Runs the game on a private X server, where a window can really be seen.
-class OnXServer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        tamrivo::testing::NeedOrSkip(XServer::Available(), "Xvfb, xwininfo and ImageMagick's import");
-        if (IsSkipped() || HasFatalFailure()) return;
-        server_.emplace();
-        ASSERT_TRUE(server_->Started()) << "Xvfb did not start";
-        session.Set("DISPLAY", server_->Display());
-        session.Set("QT_QPA_PLATFORM", "xcb");
-    }
-
-    const XServer& Server() const { return *server_; }
-
-    // The top rows of the shown window, where the menu bar is: free of the board's randomness.
-    // A window is mapped before it is first painted, so pictures are taken until two in a row
-    // agree.
-    QImage MenuBar(unsigned long window) const
-    {
-        QImage last = MenuBarNow(window);
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            QThread::msleep(100);
-            QImage next = MenuBarNow(window);
-            if (!next.isNull() && next == last) return next;
-            last = std::move(next);
-        }
-        return QImage();
-    }
-
-    Session session;
-
-private:
-    QImage MenuBarNow(unsigned long window) const
-    {
-        const QImage picture = QImage::fromData(Server().Picture(window), "PNG");
-        return picture.isNull() ? picture : picture.copy(0, 0, picture.width(), 16);
-    }
-
-    std::optional<XServer> server_;
-};
 
 TEST_F(OnXServer, AfterTheRunningCopyIsKilledTheNextStartShowsItsWindow)
 {
