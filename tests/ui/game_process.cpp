@@ -266,11 +266,21 @@ bool XServer::Available()
     return true;
 }
 
+// Each test program has a network namespace of its own, so the servers of two of them share the
+// lock files and socket folder but not the abstract sockets, and two that start at the same
+// moment can settle on the same display number. Both then compile their keyboard map into the
+// same file, and one of them fails at once: that one is started again.
 XServer::XServer()
 {
-    server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-    if (!server_.waitForReadyRead(10000)) return;
-    display_ = ":" + QString::fromLatin1(server_.readAllStandardOutput()).trimmed();
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        if (server_.waitForReadyRead(10000)) {
+            display_ = ":" + QString::fromLatin1(server_.readAllStandardOutput()).trimmed();
+            return;
+        }
+        if (!server_.waitForFinished(1000)) return;
+    }
 }
 
 XServer::~XServer()
@@ -299,6 +309,16 @@ unsigned long XServer::ShownWindow(int timeoutMs) const
         if (timer.elapsed() >= timeoutMs) return 0;
         QThread::msleep(50);
     }
+}
+
+QSize XServer::WindowSize(unsigned long window) const
+{
+    static const QRegularExpression width("Width: (\\d+)"), height("Height: (\\d+)");
+    QProcess query;
+    query.start("xwininfo", {"-display", display_, "-id", QString::number(window)});
+    query.waitForFinished(5000);
+    const QString answer = QString::fromLatin1(query.readAllStandardOutput());
+    return {width.match(answer).captured(1).toInt(), height.match(answer).captured(1).toInt()};
 }
 
 QByteArray XServer::Picture(unsigned long window) const

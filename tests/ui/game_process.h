@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -135,6 +136,8 @@ public:
     // The id of the viewable top-level window titled "Tamrivo", once there is one; 0 if none
     // shows up within `timeoutMs`.
     unsigned long ShownWindow(int timeoutMs = 10000) const;
+    // The window's size, which may be larger than the screen and than any picture of it.
+    QSize WindowSize(unsigned long window) const;
     // The window's pixels as a PNG file's bytes.
     QByteArray Picture(unsigned long window) const;
     // The window's picture once it has settled: a window is mapped before it is first painted,
