@@ -279,7 +279,8 @@ XServer::XServer()
             display_ = ":" + QString::fromLatin1(server_.readAllStandardOutput()).trimmed();
             return;
         }
-        if (!server_.waitForFinished(1000)) return;
+        server_.waitForFinished(1000);
+        if (server_.state() != QProcess::NotRunning) return;  // alive but silent: no second try
     }
 }
 
