@@ -9,8 +9,6 @@
 #include "session_bus.h"
 #endif
 
-#include <QScreen>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
