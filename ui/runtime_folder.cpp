@@ -13,7 +13,7 @@ namespace {
 constexpr char Variable[] = "XDG_RUNTIME_DIR";
 
 // What Qt accepts without making anything: a folder, not a link to one, of this user, that no
-// one else may enter (the base directory specification's rules, which Qt checks).
+// one else may enter (the XDG base directory rules, which Qt checks).
 bool IsUsable(const char* folder)
 {
     struct stat info {};
