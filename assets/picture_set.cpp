@@ -98,11 +98,13 @@ const Pictures& PictureSet::Stored(std::size_t set) const
     return denser_[set];
 }
 
-Pictures PictureSet::ForScreen(int CellWidth, qreal ratio) const
+Pictures PictureSet::ForScreen(int CellWidth, qreal screenRatio) const
 {
     const auto size = std::find_if(PictureSizes.begin(), PictureSizes.end(),
                                    [CellWidth](const PictureSize& s) { return s.CellWidth == CellWidth; });
-    assert(size != PictureSizes.end() && ratio > 0);
+    assert(size != PictureSizes.end());
+    // Written so that a ratio that is not a number gets the smallest.
+    const qreal ratio = screenRatio >= SmallestScreenRatio ? std::min<qreal>(screenRatio, LargestScreenRatio) : SmallestScreenRatio;
     const auto drawn = std::find_if(DrawnRatios.begin(), DrawnRatios.end() - 1,
                                     [ratio](PixelRatio r) { return ratio <= qreal(r.num) / r.den; });
     const QSize device(qRound(size->CellWidth * ratio), qRound(size->CellHeight * ratio));

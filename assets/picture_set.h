@@ -21,11 +21,13 @@ public:
     // Picture `code` of the set chosen by CellWidth, compared with each size in PictureSizes' order.
     const QPixmap& Picture(int CellWidth, int code) const;
 
-    // The eight pictures for cells of CellWidth on a screen of `ratio` device pixels per pixel:
-    // each the cell's size times the ratio, rounded, and carrying that ratio, so that painting
-    // one scales nothing. A drawn ratio gives its stored set as it is; any other ratio gives the
-    // next larger drawn one (the largest, above them all) resized once, here.
-    Pictures ForScreen(int CellWidth, qreal ratio) const;
+    // The eight pictures for cells of CellWidth on a screen of `screenRatio` device pixels per
+    // pixel: each the cell's size times the ratio, rounded, and carrying that ratio, so that
+    // painting one scales nothing. A drawn ratio gives its stored set as it is; any other ratio
+    // gives the next larger drawn one (the largest, above them all) resized once, here. A ratio
+    // outside SmallestScreenRatio..LargestScreenRatio, or none at all, gets the pictures of the
+    // nearest end of that range.
+    Pictures ForScreen(int CellWidth, qreal screenRatio) const;
 
     // One holder per entry of PictureSizes, named by its width.
     Pictures imgShow28, imgShow42, imgShow56;

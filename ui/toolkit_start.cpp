@@ -1,6 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit_start.h"
 
+#include "quoted_text.h"
+#include "scale_settings.h"
+
+#ifndef _WIN32
+#include "runtime_folder.h"
+#include "session_bus.h"
+#endif
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,11 +18,18 @@
 // reinstalling and then aborts (status 134, a core dump). qFatal first calls the installed
 // message handler, and a handler may end the program itself: that is the one documented hook
 // that sees the failure however Qt chose and tried its platforms, so no guess at Qt's own
-// choice is needed.
+// choice is needed. A platform that starts without a screen (linuxfb with no frame buffer)
+// would abort later, when the window is made, so it is taken for a failure too.
 // The game has no messages for its player, so the handler also keeps Qt's warnings unsaid for
 // the whole run (a platform it tried on its way to one that works, a size hint the platform
 // ignores). Debug output still passes: only a user's own request (QT_LOGGING_RULES,
 // QT_DEBUG_PLUGINS) turns it on. A fatal error after the start is Qt's to report as usual.
+//
+// When the window system goes away, Qt's X11 plugin ends the program with exit(1) from inside
+// the event loop, and its Wayland plugin with _exit(1) from whichever thread saw it, each after
+// a warning. The game itself never calls exit() while the toolkit exists, so an exit hook that
+// finds the application object still there knows what happened without reading Qt's words.
+// _exit() runs no hook, so for Wayland the warning just before it is the only sign.
 
 namespace tamrivo {
 
@@ -34,29 +50,58 @@ std::string WhatWasTried()
     std::string tried;
     const auto add = [&tried](const std::string& part) { tried += (tried.empty() ? "" : ", ") + part; };
     if (const std::string platform = Environment("QT_QPA_PLATFORM"); !platform.empty()) {
-        add("Qt platform \"" + platform + "\"");
+        add("Qt platform " + Quoted(platform));
     }
 #ifdef _WIN32
     add("the Windows desktop");
 #else
     if (const std::string wayland = Environment("WAYLAND_DISPLAY"); !wayland.empty()) {
-        add("Wayland display \"" + wayland + "\"");
+        add("Wayland display " + Quoted(wayland));
     }
     const std::string x11 = Environment("DISPLAY");
-    add(x11.empty() ? "no X11 display is set" : "X11 display \"" + x11 + "\"");
+    add(x11.empty() ? "no X11 display is set" : "X11 display " + Quoted(x11));
 #endif
     return tried;
 }
 
+[[noreturn]] void EndForNoWindowSystem()
+{
+    const std::string line = "tamrivo: no window system could be opened (" + WhatWasTried() + ")\n";
+    std::fputs(line.c_str(), stderr);
+    // Nothing is open that needs closing; the kernel releases the one-copy mark.
+    std::_Exit(1);
+}
+
+void SayTheConnectionWasLost()
+{
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!said.test_and_set()) std::fputs("tamrivo: the connection to the window system was lost\n", stderr);
+}
+
+void OnExit()
+{
+    if (QCoreApplication::instance() != nullptr) SayTheConnectionWasLost();
+}
+
+bool IsWaylandConnectionLost(QtMsgType type, const QString& message)
+{
+    return type == QtWarningMsg && message.startsWith(QLatin1String("The Wayland connection"));
+}
+
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg && starting) {
-        const std::string line = "tamrivo: no window system could be opened (" + WhatWasTried() + ")\n";
-        std::fputs(line.c_str(), stderr);
-        // Nothing is open that needs closing; the kernel releases the one-copy mark.
-        std::_Exit(1);
-    }
+    if (type == QtFatalMsg && starting) EndForNoWindowSystem();
+    if (IsWaylandConnectionLost(type, message)) SayTheConnectionWasLost();
     if ((type == QtDebugMsg || type == QtFatalMsg) && qtHandler != nullptr) qtHandler(type, context, message);
+}
+
+std::unique_ptr<QApplication> MakeApplication(int& argumentCount, char** arguments)
+{
+#ifndef _WIN32
+    KeepTheSessionBusFromLaunching();
+    const StartUpRuntimeFolder runtimeFolder;
+#endif
+    return std::make_unique<QApplication>(argumentCount, arguments);
 }
 
 }  // namespace
@@ -68,8 +113,11 @@ std::unique_ptr<QApplication> StartToolkit(const char* programName)
     static std::string name = programName != nullptr && *programName != '\0' ? programName : "tamrivo";
     static char* arguments[] = {name.data(), nullptr};
 
+    DropUnusableScaleSettings();
     qtHandler = qInstallMessageHandler(OnQtMessage);
-    auto application = std::make_unique<QApplication>(argumentCount, arguments);
+    std::atexit(OnExit);
+    auto application = MakeApplication(argumentCount, arguments);
+    if (QGuiApplication::screens().isEmpty()) EndForNoWindowSystem();
     starting = false;
     return application;
 }

@@ -167,6 +167,45 @@ TEST_F(ScreenPicturesEdgeTest, AboveTheDrawnRatiosTheLargestSetIsEnlarged)
     }
 }
 
+// A ratio that no one checked (an X resource, a screen that reports a size of 0 mm) gets the
+// pictures of the nearest ratio the window is drawn at: never a picture in proportion to it,
+// none of 0 or negative pixels, and no failed assertion.
+struct UncheckedRatio {
+    const char* name;
+    qreal ratio;
+    qreal drawnAt;
+};
+
+void PrintTo(const UncheckedRatio& c, std::ostream* out) { *out << c.name; }
+
+class UncheckedRatioTest : public WithPictureSet<testing::TestWithParam<UncheckedRatio>> {};
+
+TEST_P(UncheckedRatioTest, GetsThePicturesOfTheNearestRatioDrawnAt)
+{
+    const UncheckedRatio& c = GetParam();
+    for (const PictureSize& size : std::span(PictureSizes).first(3)) {
+        SCOPED_TRACE(size.width);
+        const Pictures set = pictures->ForScreen(size.width, c.ratio);
+        const Pictures nearest = pictures->ForScreen(size.width, c.drawnAt);
+        for (std::size_t code = 0; code < set.size(); ++code) {
+            SCOPED_TRACE(code);
+            const QSize got = set[code].size();
+            ASSERT_EQ(got, nearest[code].size()) << "a picture of " << got.width() << " x " << got.height() << " pixels";
+            EXPECT_EQ(set[code].devicePixelRatio(), c.drawnAt);
+            EXPECT_EQ(set[code].toImage(), nearest[code].toImage());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreenPictures, UncheckedRatioTest,
+    testing::Values(UncheckedRatio{"Zero", 0.0, 1.0}, UncheckedRatio{"MinusOne", -1.0, 1.0},
+                    UncheckedRatio{"MinusInt16", -32768.0, 1.0}, UncheckedRatio{"Tiny", 1e-300, 1.0},
+                    UncheckedRatio{"Half", 0.5, 1.0}, UncheckedRatio{"NotANumber", std::nan(""), 1.0},
+                    UncheckedRatio{"JustPastEight", 8.5, 8.0}, UncheckedRatio{"AThousand", 1000.0, 8.0},
+                    UncheckedRatio{"TenMillion", 1e7, 8.0}, UncheckedRatio{"Infinite", HUGE_VAL, 8.0}),
+    [](const testing::TestParamInfo<UncheckedRatio>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(DrawnAndBetween, ScreenPicturesTest,
                          testing::Values(ScreenCase{1.0, {28, 42, 56}, {}}, ScreenCase{1.5, {42, 63, 84}, {}},
                                          ScreenCase{2.0, {56, 84, 112}, {}}, ScreenCase{3.0, {84, 126, 168}, {}},

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "game_process.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -67,48 +72,61 @@ void Gate::Open()
     gate_[1] = -1;
 }
 
-namespace {
-
-class SessionBus {
-public:
-    SessionBus()
-    {
-        if (!folder_.isValid()) return;
-        // Only what a session bus must have: anyone of this user may own and call any name.
-        // No service folders, so nothing is started on demand and nothing is written anywhere.
-        const QString config = folder_.filePath("session.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:dir=" + folder_.path().toUtf8() + "</listen>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        daemon_.start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config});
-        if (!daemon_.waitForReadyRead(10000)) return;
-        address_ = QString::fromLatin1(daemon_.readLine()).trimmed();
-    }
-    ~SessionBus()
-    {
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
-    }
-    const QString& Address() const { return address_; }
-
-private:
-    QTemporaryDir folder_;
-    QProcess daemon_;
-    QString address_;
-};
-
-}  // namespace
-
-QString PrivateSessionBusAddress()
+BusDaemon::BusDaemon(const QString& listenAddress)
 {
-    static SessionBus bus;
-    return bus.Address();
+    if (!folder_.isValid()) return;
+    const QString listen = listenAddress.isEmpty() ? "unix:dir=" + folder_.path() : listenAddress;
+    // Only what a session bus must have: anyone of this user may own and call any name.
+    // No service folders, so nothing is started on demand and nothing is written anywhere.
+    const QString config = folder_.filePath("session.conf");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>" + listen.toUtf8() + "</listen>"
+               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+    daemon_.start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config});
+    if (!daemon_.waitForReadyRead(10000)) return;
+    address_ = QString::fromLatin1(daemon_.readLine()).trimmed();
 }
+
+BusDaemon::~BusDaemon()
+{
+    daemon_.terminate();
+    daemon_.waitForFinished(5000);
+}
+
+bool BusDaemon::HasClient(qint64 pid, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    // A name of its own per call: a connection name once used stays taken in this program.
+    static int connections = 0;
+    const QString name = QString("tamrivo-test-%1").arg(++connections);
+    bool found = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
+        while (bus.isConnected() && !found) {
+            for (const QString& client : bus.interface()->registeredServiceNames().value()) {
+                found = found || (client.startsWith(':') && bus.interface()->servicePid(client).value() == pid);
+            }
+            if (found || timer.elapsed() >= timeoutMs) break;
+            QThread::msleep(50);
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return found;
+}
+
+const BusDaemon& PrivateSessionBus()
+{
+    static const BusDaemon bus;
+    return bus;
+}
+
+QString PrivateSessionBusAddress() { return PrivateSessionBus().Address(); }
 
 Session::Session() : environment_(QProcessEnvironment::systemEnvironment())
 {
@@ -248,17 +266,34 @@ bool XServer::Available()
     return true;
 }
 
+// Each test program has a network namespace of its own, so the servers of two of them share the
+// lock files and socket folder but not the abstract sockets, and two that start at the same
+// moment can settle on the same display number. Both then compile their keyboard map into the
+// same file, and one of them fails at once: that one is started again.
 XServer::XServer()
 {
-    server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-    if (!server_.waitForReadyRead(10000)) return;
-    display_ = ":" + QString::fromLatin1(server_.readAllStandardOutput()).trimmed();
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        if (server_.waitForReadyRead(10000)) {
+            display_ = ":" + QString::fromLatin1(server_.readAllStandardOutput()).trimmed();
+            return;
+        }
+        server_.waitForFinished(1000);
+        if (server_.state() != QProcess::NotRunning) return;  // alive but silent: no second try
+    }
 }
 
 XServer::~XServer()
 {
+    Signal(SIGCONT);  // a frozen server takes no SIGTERM
     server_.terminate();
     server_.waitForFinished(5000);
+}
+
+void XServer::Signal(int signal) const
+{
+    if (server_.state() == QProcess::Running) ::kill(static_cast<pid_t>(server_.processId()), signal);
 }
 
 unsigned long XServer::ShownWindow(int timeoutMs) const
@@ -277,12 +312,99 @@ unsigned long XServer::ShownWindow(int timeoutMs) const
     }
 }
 
+QSize XServer::WindowSize(unsigned long window) const
+{
+    static const QRegularExpression width("Width: (\\d+)"), height("Height: (\\d+)");
+    QProcess query;
+    query.start("xwininfo", {"-display", display_, "-id", QString::number(window)});
+    query.waitForFinished(5000);
+    const QString answer = QString::fromLatin1(query.readAllStandardOutput());
+    return {width.match(answer).captured(1).toInt(), height.match(answer).captured(1).toInt()};
+}
+
 QByteArray XServer::Picture(unsigned long window) const
 {
     QProcess import;
     import.start("import", {"-display", display_, "-window", QString::number(window), "png:-"});
     import.waitForFinished(10000);
     return import.readAllStandardOutput();
+}
+
+QImage XServer::SettledPicture(unsigned long window) const
+{
+    QImage last = QImage::fromData(Picture(window), "PNG");
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QThread::msleep(100);
+        QImage next = QImage::fromData(Picture(window), "PNG");
+        if (!next.isNull() && next == last) return next;
+        last = std::move(next);
+    }
+    return QImage();
+}
+
+bool WaylandCompositor::Available()
+{
+    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so";
+    return !QStandardPaths::findExecutable("weston").isEmpty() && QFile::exists(plugin);
+}
+
+WaylandCompositor::WaylandCompositor(const QString& runtimeFolder) : display_("tamrivo-test-compositor")
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
+    server_.setProcessEnvironment(environment);
+    server_.setStandardOutputFile(QProcess::nullDevice());
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    // The kiosk shell starts no helper programs of its own; no configuration file is read.
+    server_.start("weston", {"--backend=headless-backend.so", "--shell=kiosk-shell.so", "--no-config", "--idle-time=0",
+                             "--socket=" + display_});
+    if (!server_.waitForStarted(5000)) return;
+    const QString socket = runtimeFolder + "/" + display_;
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo(socket).exists() && server_.state() == QProcess::Running && timer.elapsed() < 10000) QThread::msleep(20);
+    started_ = QFileInfo(socket).exists();
+}
+
+WaylandCompositor::~WaylandCompositor()
+{
+    server_.terminate();
+    server_.waitForFinished(5000);
+}
+
+void WaylandCompositor::Signal(int signal) const
+{
+    if (server_.state() == QProcess::Running) ::kill(static_cast<pid_t>(server_.processId()), signal);
+}
+
+bool HasThread(qint64 pid, const QString& name, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        for (const QString& task : QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QString("/proc/%1/task/%2/comm").arg(pid).arg(task));
+            if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll()).trimmed() == name) return true;
+        }
+        if (timer.elapsed() >= timeoutMs) return false;
+        QThread::msleep(20);
+    }
+}
+
+std::string ProcessesWithEnvironment(const QString& entry, qint64 except)
+{
+    std::string found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.toInt() <= 0 || pid.toInt() == except) continue;
+        QFile environment("/proc/" + pid + "/environ");
+        if (!environment.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> entries = environment.readAll().split('\0');
+        if (!entries.contains(entry.toLocal8Bit())) continue;
+        QFile command("/proc/" + pid + "/cmdline");
+        const QByteArray line = command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ').trimmed() : QByteArray();
+        found += pid.toStdString() + " " + line.toStdString() + "\n";
+    }
+    return found;
 }
 
 }  // namespace tamrivo::testing

@@ -2,8 +2,10 @@
 // The built game started as separate processes, and the private X server some tests show it on.
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,10 +41,32 @@ private:
     int arrival_[2] = {-1, -1};   // every copy writes a byte when it reaches the gate
 };
 
+// A session bus daemon that lets anyone of this user own and call any name. It offers no
+// services to activate, and keeps its files out of every folder the tests look at.
+class BusDaemon {
+public:
+    // Listening in a folder of its own, or at `listenAddress` ("unix:path=...").
+    explicit BusDaemon(const QString& listenAddress = {});
+    ~BusDaemon();
+    BusDaemon(const BusDaemon&) = delete;
+    BusDaemon& operator=(const BusDaemon&) = delete;
+
+    // Empty if no dbus-daemon could be started.
+    const QString& Address() const { return address_; }
+    // True once a connection of process `pid` is on the bus; false if none comes within `timeoutMs`.
+    bool HasClient(qint64 pid, int timeoutMs = 10000) const;
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+};
+
 // A session bus of the test program's own, as a desktop session gives its programs: the copies
 // of the game meet no bus of the machine's, and with a bus present libdbus never launches one
-// of its own. It offers no services to activate, and keeps its files out of every folder the
-// tests look at. Started on first use; empty if no dbus-daemon could be started.
+// of its own. Started on first use.
+const BusDaemon& PrivateSessionBus();
+// Its address; empty if no dbus-daemon could be started.
 QString PrivateSessionBusAddress();
 
 // Copies of the game started with the same user's environment, on Qt's offscreen platform
@@ -53,9 +77,11 @@ public:
     Session();
 
     void Set(const QString& name, const QString& value) { environment_.insert(name, value); }
+    QString Value(const QString& name) const { return environment_.value(name); }
     void Unset(const QString& name) { environment_.remove(name); }
     void SetWorkingFolder(const QString& folder) { workingFolder_ = folder; }
     QString RuntimeFolder() const { return runtime_.path(); }
+    QString HomeFolder() const { return home_.path(); }
 
     std::unique_ptr<QProcess> Start(const QStringList& arguments = {}) const;
     // Started with the ids of another user (needs root).
@@ -84,6 +110,10 @@ bool HoldsTheMark(const QProcess& game, int timeoutMs = 10000, uid_t user = stat
 bool Ends(QProcess& game, int timeoutMs = 5000);
 void Kill(QProcess& game);
 
+// Every running process but `except` whose environment holds `entry` ("NAME=value"), one
+// "pid command" a line.
+std::string ProcessesWithEnvironment(const QString& entry, qint64 except = 0);
+
 // A display number that no X server on this machine uses.
 QString UnusedDisplay();
 
@@ -100,16 +130,49 @@ public:
 
     bool Started() const { return !display_.isEmpty(); }
     const QString& Display() const { return display_; }
+    // SIGSTOP freezes the server, SIGCONT lets it go on, SIGTERM and SIGKILL end it.
+    void Signal(int signal) const;
 
     // The id of the viewable top-level window titled "Tamrivo", once there is one; 0 if none
     // shows up within `timeoutMs`.
     unsigned long ShownWindow(int timeoutMs = 10000) const;
+    // The window's size, which may be larger than the screen and than any picture of it.
+    QSize WindowSize(unsigned long window) const;
     // The window's pixels as a PNG file's bytes.
     QByteArray Picture(unsigned long window) const;
+    // The window's picture once it has settled: a window is mapped before it is first painted,
+    // so pictures are taken until two in a row agree. Null if they never do.
+    QImage SettledPicture(unsigned long window) const;
 
 private:
     QProcess server_;
     QString display_;
 };
+
+// A private Wayland compositor: weston on its headless back end, its socket in `runtimeFolder`.
+class WaylandCompositor {
+public:
+    // weston, and Qt's platform plugin for Wayland.
+    static bool Available();
+
+    explicit WaylandCompositor(const QString& runtimeFolder);
+    ~WaylandCompositor();
+    WaylandCompositor(const WaylandCompositor&) = delete;
+    WaylandCompositor& operator=(const WaylandCompositor&) = delete;
+
+    bool Started() const { return started_; }
+    // The socket's name, for WAYLAND_DISPLAY.
+    const QString& Display() const { return display_; }
+    void Signal(int signal) const;
+
+private:
+    QProcess server_;
+    QString display_;
+    bool started_ = false;
+};
+
+// True once process `pid` has a thread named `name` (as /proc shows it: 15 characters at most);
+// false if none shows up within `timeoutMs`.
+bool HasThread(qint64 pid, const QString& name, int timeoutMs = 10000);
 
 }  // namespace tamrivo::testing

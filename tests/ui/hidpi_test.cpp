@@ -8,6 +8,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -60,20 +61,54 @@ protected:
     frmMain window{random};
 };
 
-// One process per ratio: CTest sets QT_SCALE_FACTOR, and the test checks that Qt took it, so
-// that a run at the wrong ratio cannot pass for the right one.
+// One process per scale: CTest sets QT_SCALE_FACTOR. The test program checks the scale settings
+// as the game does, so a scale that the game refuses (below 1) is gone and the window must run
+// at 1; one that it takes is still there and the window must run at it. So a run at the wrong
+// ratio cannot pass for the right one.
 class HighDensityTest : public BoardOnScreen {
 protected:
     void SetUp() override
     {
-        bool isNumber = false;
-        ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&isNumber);
-        ASSERT_TRUE(isNumber) << "run with QT_SCALE_FACTOR set to the ratio under test";
+        bool isNumber = true;
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&isNumber);
+        ASSERT_TRUE(isNumber) << "QT_SCALE_FACTOR is no number";
         BoardOnScreen::SetUp();
-        ASSERT_EQ(window.devicePixelRatioF(), ratio) << "the platform did not take the scale factor";
+        ASSERT_EQ(window.devicePixelRatioF(), ratio) << "the window does not run at the ratio of the scale";
     }
 
-    qreal ratio = 0;
+    // What the screen gets of the window: its buffer, in device pixels.
+    QImage Buffer() const
+    {
+        QCoreApplication::processEvents();  // the repaints that the last commands asked for
+        const auto* buffer = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+        return buffer != nullptr ? buffer->convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+
+    // A cell that paints right on its own can still be cut off or moved by the painting of the
+    // window around it, as below ratio 1, where Qt draws every widget at 1 into a smaller buffer.
+    // Each cell inside the window must be in the buffer at its place, whole but for its outermost
+    // device pixels, which may go either way where a cell's edge falls between two.
+    void ExpectTheWindowShowsEveryCellWhole() const
+    {
+        const QImage buffer = Buffer();
+        ASSERT_EQ(buffer.size(), (QSizeF(window.size()) * ratio).toSize()) << "the window's buffer is not at its ratio";
+        for (int k = 1; k <= CellCount; ++k) {
+            const QRect cell(Cell(k)->mapTo(&window, QPoint(0, 0)), Cell(k)->size());
+            if (!window.rect().contains(cell)) continue;  // the 56-pixel board is larger than the window
+            const QImage picture = Cell(k)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+            const QPoint origin(qRound(cell.x() * ratio), qRound(cell.y() * ratio));
+            int differing = 0;
+            for (int y = 1; y < picture.height() - 1; ++y) {
+                for (int x = 1; x < picture.width() - 1; ++x) {
+                    const QPoint at = origin + QPoint(x, y);
+                    if (!buffer.rect().contains(at) || buffer.pixel(at) != picture.pixel(x, y)) ++differing;
+                }
+            }
+            ASSERT_EQ(differing, 0) << "cell " << k << " is not shown whole at (" << origin.x() << ", " << origin.y() << ")";
+        }
+    }
+
+    qreal ratio = 1;
 };
 
 TEST_F(HighDensityTest, EveryCellPaintsPicturesOfItsOwnDevicePixels)
@@ -85,6 +120,17 @@ TEST_F(HighDensityTest, EveryCellPaintsPicturesOfItsOwnDevicePixels)
         // A turn repaints through another path than the layout; its cells must match too.
         for (int k : {1, 60, 62, 121}) QTest::mouseClick(Cell(k), Qt::LeftButton);
         ExpectEveryCellPaintsItsDevicePixels(ratio, QSize(size.CellWidth, size.CellHeight));
+    }
+}
+
+TEST_F(HighDensityTest, TheWindowShowsEveryCellWholeAtItsPlace)
+{
+    for (const PictureSize& size : PictureSizes) {
+        SCOPED_TRACE(size.CellWidth);
+        SizeItem(size.CellWidth).trigger();
+        ExpectTheWindowShowsEveryCellWhole();
+        for (int k : {1, 60, 62, 121}) QTest::mouseClick(Cell(k), Qt::LeftButton);
+        ExpectTheWindowShowsEveryCellWhole();
     }
 }
 

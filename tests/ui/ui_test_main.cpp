@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs the window tests on the offscreen platform, so they need no display.
+#include "ui/scale_settings.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
     QTemporaryDir runtimeDir;
     qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
 
+    // The toolkit sees the scale settings that the game lets through.
+    tamrivo::DropUnusableScaleSettings();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
