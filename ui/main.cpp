@@ -10,7 +10,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Tamrivo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
 
-    // From here on a termination request ends the program through the window's close.
+    // From here on a termination request ends the program: at once until the event loop runs,
+    // then through the window's close.
     tamrivo::QuitSignals quitSignals;
 
     // A second copy ends at once and silently, before it connects to the display.
