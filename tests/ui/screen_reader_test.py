@@ -7,7 +7,10 @@ AT-SPI bus comes up on demand, in a network namespace of its own; it reads the b
 (pyatspi, as Orca does), plays a move through a cell's action or with the keyboard (xdotool),
 and reads the changed cells back together with the events that told of them.
 
-Usage: /usr/bin/python3 screen_reader_test.py GAME   (exit status 77: skipped)
+OrcaTest runs Orca itself (Debian's orca, headless, with openbox) and checks in its debug log
+that a player hears the cursor's cells and what a move did.
+
+Usage: /usr/bin/python3 screen_reader_test.py GAME [TEST_CLASS]   (exit status 77: skipped)
 """
 
 import ctypes
@@ -44,8 +47,9 @@ def enter_private_network():
             file.write(text)
 
 
-def missing_tools():
-    missing = [tool for tool in ("dbus-run-session", "Xvfb", "xdotool") if not shutil.which(tool)]
+def missing_tools(orca):
+    tools = ["dbus-run-session", "Xvfb", "xdotool"] + (["orca", "openbox"] if orca else [])
+    missing = [tool for tool in tools if not shutil.which(tool)]
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         missing.append("at-spi2-core")
     if importlib.util.find_spec("pyatspi") is None:
@@ -53,9 +57,9 @@ def missing_tools():
     return missing
 
 
-def start_on_private_bus(game):
+def start_on_private_bus(arguments):
     """Runs this file again on a session bus of its own, with private home and runtime folders."""
-    missing = missing_tools()
+    missing = missing_tools(orca="OrcaTest" in arguments)
     if missing:
         print("needs " + ", ".join(missing) + (", which CI must have" if os.environ.get("CI") else ""))
         return 1 if os.environ.get("CI") else SKIPPED
@@ -66,7 +70,7 @@ def start_on_private_bus(game):
                    **{ON_PRIVATE_BUS: "1"})
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
             env.pop(name, None)
-        return subprocess.run(["dbus-run-session", "--", sys.executable, __file__, game], env=env,
+        return subprocess.run(["dbus-run-session", "--", sys.executable, __file__, *arguments], env=env,
                               check=False).returncode
 
 
@@ -233,10 +237,88 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(self.game.wait(10), 0, "Esc did not end the game")
 
 
+class OrcaTest(unittest.TestCase):
+    """Orca on the private display, and what it says while a move is played with the keyboard."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.env = dict(os.environ, DISPLAY=cls.server.display)
+        cls.folder = tempfile.TemporaryDirectory()
+        # Orca writes its log through a terminal, which Python flushes at every line; a file it
+        # would hold back until its buffer fills. The test reads the other side as it goes.
+        cls.log, cls.terminal = os.openpty()
+        os.set_blocking(cls.log, False)
+        cls.text = ""
+        cls.helpers = [subprocess.Popen(["openbox"], env=cls.env, stderr=subprocess.DEVNULL)]
+        # A speech server of its own would outlive the test: Orca is left to find none, and logs
+        # every utterance all the same.
+        cls.helpers.append(subprocess.Popen(["orca", "--debug-file", os.ttyname(cls.terminal), "-u", cls.folder.name],
+                                            env=dict(cls.env, SPEECHD_CMD="/bin/false"),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    @classmethod
+    def tearDownClass(cls):
+        for helper in reversed(cls.helpers):
+            helper.terminate()
+            try:
+                helper.wait(10)
+            except subprocess.TimeoutExpired:
+                helper.kill()
+                helper.wait()
+        os.close(cls.terminal)
+        os.close(cls.log)
+        cls.server.stop()
+        cls.folder.cleanup()
+
+    def said(self):
+        try:
+            while chunk := os.read(self.log, 65536):
+                type(self).text += chunk.decode("utf-8", errors="replace")
+        except BlockingIOError:
+            pass
+        return re.findall(r"SPEECH OUTPUT: '([^']*)'", self.text)
+
+    def press_and_hear(self, keys, *words):
+        """Presses `keys` and waits until Orca has said each of `words` after them."""
+        start = len(self.said())
+        subprocess.run(["xdotool", "key", "--delay", "100", *keys], env=self.env, check=True, timeout=30)
+        for text in words:
+            self.assertTrue(pump(lambda: any(text in line for line in self.said()[start:]), 15),
+                            f"Orca did not say {text!r}; it said {self.said()[start:]}")
+
+    def test_a_player_hears_the_cursor_and_what_a_move_did(self):
+        self.assertTrue(pump(lambda: "Screen reader on." in self.said(), 30), "Orca did not start")
+        start = len(self.said())
+        # Orca reports a screen reader on the bus, so the game joins without being told to.
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        game = subprocess.Popen([GAME], env=env)
+        self.addCleanup(lambda: game.poll() is None and game.kill())
+        self.assertTrue(pump(lambda: "Игра идёт, котик: ряд 6, место 6." in self.said()[start:], 20),
+                        f"the board's state of play was not read: {self.said()[start:]}")
+
+        import pyatspi
+
+        board = pyatspi.findDescendant(next(a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "Tamrivo"),
+                                       lambda o: o.getRole() == pyatspi.ROLE_TABLE)
+        names = [board.getChildAtIndex(i).name for i in range(121)]
+        target = next(k for k in range(111, 122) if names[k - 1].endswith(": свободно"))
+        row, column = place(names[target - 1])
+
+        self.press_and_hear(["Up"], "ряд 6, место 6: котик, смотрит вниз и влево")
+        self.press_and_hear(["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column)),
+                            names[target - 1])
+        # The played cell's new name, then where the cat went: what the move did.
+        self.press_and_hear(["Return"], f"ряд {row}, место {column}: занято", "Игра идёт, котик: ряд ")
+        subprocess.run(["xdotool", "key", "Escape"], env=self.env, check=True, timeout=30)
+        self.assertEqual(game.wait(10), 0)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     if not os.environ.get(ON_PRIVATE_BUS):
-        sys.exit(start_on_private_bus(sys.argv[1]))
+        sys.exit(start_on_private_bus(sys.argv[1:]))
     GAME = sys.argv[1]
-    unittest.main(argv=sys.argv[:1], verbosity=2, warnings="ignore")
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2, warnings="ignore")
