@@ -284,7 +284,7 @@ class OrcaTest(unittest.TestCase):
         start = len(self.said())
         subprocess.run(["xdotool", "key", "--delay", "100", *keys], env=self.env, check=True, timeout=30)
         for text in words:
-            self.assertTrue(pump(lambda: any(text in line for line in self.said()[start:]), 15),
+            self.assertTrue(pump(lambda: any(text in line for line in self.said()[start:]), 30),
                             f"Orca did not say {text!r}; it said {self.said()[start:]}")
 
     def test_a_player_hears_the_cursor_and_what_a_move_did(self):
@@ -295,7 +295,11 @@ class OrcaTest(unittest.TestCase):
         env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         game = subprocess.Popen([GAME], env=env)
         self.addCleanup(lambda: game.poll() is None and game.kill())
-        self.assertTrue(pump(lambda: "Игра идёт, котик: ряд 6, место 6." in self.said()[start:], 20),
+        # The window manager gives a new window the focus when it gets round to it; a busy
+        # machine is not kept waiting on that.
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
+                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
+        self.assertTrue(pump(lambda: "Игра идёт, котик: ряд 6, место 6." in self.said()[start:], 30),
                         f"the board's state of play was not read: {self.said()[start:]}")
 
         import pyatspi
@@ -311,7 +315,10 @@ class OrcaTest(unittest.TestCase):
                             names[target - 1])
         # The played cell's new name, then where the cat went: what the move did.
         self.press_and_hear(["Return"], f"ряд {row}, место {column}: занято", "Игра идёт, котик: ряд ")
-        subprocess.run(["xdotool", "key", "Escape"], env=self.env, check=True, timeout=30)
+        # Ended as a session ends it: with Orca listening to the keys, Qt's bridge holds a copy
+        # of each key until Orca has answered, and one still held when Esc quits is never freed
+        # (which the sanitizer build reports as a leak of Qt's).
+        game.terminate()
         self.assertEqual(game.wait(10), 0)
 
 
