@@ -190,9 +190,11 @@ void InstallBoardAccessibility()
     static_cast<void>(installed);
 }
 
+// Before the window is first shown nobody has read a name that could change: start-up, which
+// paints every cell, tells nothing.
 void TellNameChanged(CellWidget& cell)
 {
-    if (QAccessible::isActive()) Tell(&cell, QAccessible::NameChanged);
+    if (QAccessible::isActive() && cell.window()->isVisible()) Tell(&cell, QAccessible::NameChanged);
 }
 
 // Screen readers speak a description change only on the object that has the focus: the
@@ -200,7 +202,7 @@ void TellNameChanged(CellWidget& cell)
 // what the player hears last: where the cat went, or how the game ended.
 void TellPlayChanged(BoardView& board)
 {
-    if (!QAccessible::isActive()) return;
+    if (!QAccessible::isActive() || !board.window()->isVisible()) return;
     Tell(&board, QAccessible::DescriptionChanged);
     if (board.CursorCell() != 0) Tell(board.imgMap(board.CursorCell()), QAccessible::DescriptionChanged);
 }

@@ -282,5 +282,21 @@ TEST_F(BoardAccessibleTest, PressingACellPlaysItAsAClickDoes)
     EXPECT_EQ(State().Board, next) << "after the escape a press must start the next game";
 }
 
+// Start-up paints every cell before the window is shown, when no reader can have read them:
+// with a screen reader on that would be 121 names told for nothing.
+TEST(BoardAccessibleStartUp, NothingIsToldBeforeTheWindowIsShown)
+{
+    test::AccessibilityRecorder told;
+    test::ScriptedRandom random;
+    frmMain window(random);
+    EXPECT_TRUE(told.Of(QAccessible::NameChanged).empty());
+    EXPECT_TRUE(told.Of(QAccessible::DescriptionChanged).empty());
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QAction*>(QStringLiteral("mnuNew"))->trigger();
+    EXPECT_FALSE(told.Of(QAccessible::NameChanged).empty()) << "a new game in the shown window told no names";
+}
+
 }  // namespace
 }  // namespace tamrivo
