@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The client area: 121 cell widgets in offset rows, laid out at the picture size in force
-// and repainted cell by cell from the board.
+// and repainted cell by cell from the board, and the keyboard cursor that plays without a mouse.
 #pragma once
 
 #include "assets/picture_set.h"
@@ -63,16 +63,32 @@ public:
 
     CellWidget* imgMap(int index) const { return imgMap_[index - 1]; }
 
+    // What the board shows is read from here, by the cells and by a screen reader alike.
+    const GameState& State() const { return state_; }
+    // The cell under the keyboard cursor; 0 while the cursor is hidden. It lives in the view
+    // alone: the game never knows of it.
+    int CursorCell() const { return cursor_; }
+
+    // Plays cell `index` as a click on it does, but leaves the cursor where it is: the choice of
+    // the keyboard and of a screen reader.
+    void Choose(int index);
+
 signals:
+    // A cell was chosen, by a click or by the keyboard: the turn driver takes it from here.
     void cellClicked(int index);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     CellWidget* AddCell(int index);
     const QPixmap& PictureOf(int code) const;
+    bool MarkShown(int index);
     void FollowScreenRatio();
+    void MoveCursor(int rowStep, int columnStep);
+    void SetCursor(int index);
 
     GameState& state_;
     const PictureSet& pictures_;
@@ -81,6 +97,7 @@ private:
     // The pictures of the size in force at the ratio of the screen the board was last laid out on.
     Pictures shownSet_;
     qreal shownRatio_ = 0;
+    int cursor_ = 0;
 };
 
 }  // namespace tamrivo

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// One cell of the board: shows its picture and reports a click with its index.
+// One cell of the board: shows its picture, the keyboard cursor over it when asked, and
+// reports a click with its index.
 #pragma once
 
 #include <QPixmap>
@@ -17,6 +18,9 @@ public:
     const QPixmap& pixmap() const { return pixmap_; }
     void setPixmap(const QPixmap& pixmap);
 
+    bool cursorShown() const { return cursorShown_; }
+    void setCursorShown(bool shown);
+
 signals:
     void clicked(int index);
 
@@ -30,6 +34,7 @@ private:
     int index_;
     QPixmap pixmap_;
     bool pressed_ = false;
+    bool cursorShown_ = false;
 };
 
 }  // namespace tamrivo

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Times what a player waits for in the real window: from the click on a free cell to the end
-// of the repaint, for the smart and the random cat, and the relayout of a size change.
+// of the repaint, for the smart and the random cat, the same turn played with the keyboard
+// (Return on the cursor's cell), an arrow key's move of the cursor, and the relayout of a size
+// change.
 //
 //   tamrivo_turn_timer [--turns N] [--size-changes N] [--seed S]
 //
 // prints one line per measure: <name> n=<count> median_us=<us> p90_us=<us> ...
 #include "rules/game_state.h"
+#include "ui/board_view.h"
 #include "ui/cell_widget.h"
 #include "ui/main_window.h"
 
@@ -100,6 +103,7 @@ public:
     {
         for (int k = 1; k <= tamrivo::CellCount; ++k) window_.View().imgMap(k)->installEventFilter(&paints_);
         window_.show();
+        window_.activateWindow();
         QCoreApplication::processEvents();
     }
 
@@ -147,6 +151,61 @@ public:
         }
     }
 
+    // Return on the cursor's cell, timed to the end of the repaint like a click; bringing the
+    // cursor there first is not timed.
+    void PlayTurnsByKeyboard(int turns, const char* name)
+    {
+        std::vector<double> total;
+        total.reserve(static_cast<std::size_t>(turns));
+        long turnsWithoutPaint = 0;
+        for (int t = 0; t < turns; ++t) {
+            if (window_.State().CatCell == 0) {
+                Choose("mnuNew");
+                QCoreApplication::processEvents();
+            }
+            MoveCursorTo(player_.ChooseFreeCell(window_.State()));
+            const long paintsBefore = paints_.paints;
+            const Clock::time_point start = Clock::now();
+            Key(Qt::Key_Return);
+            QCoreApplication::processEvents();
+            total.push_back(MicrosecondsSince(start));
+            if (paints_.paints == paintsBefore) ++turnsWithoutPaint;
+        }
+        const Summary all = Summarise(total);
+        std::printf("%s n=%d median_us=%.1f p90_us=%.1f\n", name, turns, all.median, all.p90);
+        if (turnsWithoutPaint != 0) {
+            std::fprintf(stderr, "tamrivo_turn_timer: %ld %s samples saw no repaint\n", turnsWithoutPaint, name);
+            failed_ = true;
+        }
+    }
+
+    // An arrow key to the end of the repaint of the two cells it concerns: right and left in
+    // turn, so that every press moves the cursor.
+    void MoveCursor(int moves, const char* name)
+    {
+        if (window_.View().CursorCell() == 0) Key(Qt::Key_Right);  // shows it, untimed
+        QCoreApplication::processEvents();
+        const bool atRightEdge = tamrivo::ColumnOf(window_.View().CursorCell()) == tamrivo::RowLength;
+        std::vector<double> total;
+        total.reserve(static_cast<std::size_t>(moves));
+        long movesNotRepaintingTwoCells = 0;
+        for (int m = 0; m < moves; ++m) {
+            const long paintsBefore = paints_.paints;
+            const Clock::time_point start = Clock::now();
+            Key((m % 2 == 0) != atRightEdge ? Qt::Key_Right : Qt::Key_Left);
+            QCoreApplication::processEvents();
+            total.push_back(MicrosecondsSince(start));
+            if (paints_.paints - paintsBefore != 2) ++movesNotRepaintingTwoCells;
+        }
+        const Summary all = Summarise(total);
+        std::printf("%s n=%d median_us=%.1f p90_us=%.1f\n", name, moves, all.median, all.p90);
+        if (movesNotRepaintingTwoCells != 0) {
+            std::fprintf(stderr, "tamrivo_turn_timer: %ld %s samples did not repaint two cells\n",
+                         movesNotRepaintingTwoCells, name);
+            failed_ = true;
+        }
+    }
+
     // A size command relays all 121 cells; timed to the end of the repaint like a turn.
     void ChangeSizes(int changes)
     {
@@ -189,6 +248,20 @@ public:
     bool Failed() const { return failed_; }
 
 private:
+    void Key(Qt::Key key) { QTest::keyClick(window_.windowHandle(), key); }
+
+    // Walks the cursor to cell `index` with the arrows, rows first, and lets it repaint.
+    void MoveCursorTo(int index)
+    {
+        const tamrivo::BoardView& view = window_.View();
+        if (view.CursorCell() == 0) Key(Qt::Key_Right);
+        while (tamrivo::RowOf(view.CursorCell()) != tamrivo::RowOf(index)) {
+            Key(tamrivo::RowOf(view.CursorCell()) < tamrivo::RowOf(index) ? Qt::Key_Down : Qt::Key_Up);
+        }
+        while (view.CursorCell() != index) Key(view.CursorCell() < index ? Qt::Key_Right : Qt::Key_Left);
+        QCoreApplication::processEvents();
+    }
+
     tamrivo::TimeOfDayRandom random_;
     tamrivo::frmMain window_;
     Player player_;
@@ -243,6 +316,8 @@ int main(int argc, char* argv[])
     bench.Choose("mnuDrelkA");
     bench.PlayTurns(turns, "random_turn");
     bench.Choose("mnuDrelkB");
+    bench.PlayTurnsByKeyboard(turns, "key_turn");
+    bench.MoveCursor(turns, "cursor_move");
     bench.ChangeSizes(sizeChanges);
     return bench.Failed() ? 1 : 0;
 }

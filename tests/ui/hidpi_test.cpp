@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,75 @@ TEST_F(HighDensityTest, ClicksReachTheCellUnderThePointer)
         const QPoint gap = Cell(1)->mapTo(&window, Cell(1)->rect().topRight() + QPoint(1, Cell(1)->height() / 2));
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, gap);
         EXPECT_EQ(clicked.size(), 0) << "size " << width << ": a click in the gap reached a cell";
+    }
+}
+
+// How far apart two colours stand for the eye: the ratio of their relative luminances, as the
+// accessibility guidelines define it (1 for equal colours, 21 for black on white).
+double Contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb rgb) {
+        const auto linear = [](int channel) {
+            const double c = channel / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The keyboard cursor over each of the eight pictures at each size: all along the straight part
+// of every side one of its strokes stands at least 3 : 1 apart from the picture beneath (what
+// the guidelines ask of a control's outline), and away from the edges, where the cat is, every
+// pixel stays as the picture has it.
+TEST_F(HighDensityTest, TheCursorStandsOutOnEveryPictureAndCoversOnlyTheEdge)
+{
+    const PictureSet pictures;
+    CellWidget* cell = Cell(1);
+    for (const PictureSize& size : PictureSizes) {
+        SizeItem(size.CellWidth).trigger();
+        const Pictures set = pictures.ForScreen(size.CellWidth, ratio);
+        for (std::size_t code = 0; code < set.size(); ++code) {
+            SCOPED_TRACE("size " + std::to_string(size.CellWidth) + ", picture " + std::to_string(code));
+            cell->setPixmap(set[code]);
+            cell->setCursorShown(false);
+            const QImage plain = cell->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            cell->setCursorShown(true);
+            const QImage shown = cell->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            cell->setCursorShown(false);
+            ASSERT_TRUE(plain == set[code].toImage().convertToFormat(QImage::Format_RGB32)) << "the hidden cursor shows";
+            ASSERT_EQ(shown.size(), plain.size());
+
+            const int w = shown.width();
+            const int h = shown.height();
+            const int band = static_cast<int>(std::ceil(4 * ratio)) + 1;              // the strokes lie within
+            const int corner = static_cast<int>(std::ceil(size.CellWidth / 4.0 * ratio));  // the rounded part
+            const auto standsOut = [&](auto at) {
+                double best = 1;
+                for (int depth = 0; depth < band; ++depth) {
+                    const QPoint p = at(depth);
+                    best = std::max(best, Contrast(shown.pixel(p), plain.pixel(p)));
+                }
+                return best;
+            };
+            for (int t = corner; t < w - corner; ++t) {
+                ASSERT_GE(standsOut([&](int d) { return QPoint(t, d); }), 3.0) << "top side at " << t;
+                ASSERT_GE(standsOut([&](int d) { return QPoint(t, h - 1 - d); }), 3.0) << "bottom side at " << t;
+            }
+            for (int t = corner; t < h - corner; ++t) {
+                ASSERT_GE(standsOut([&](int d) { return QPoint(d, t); }), 3.0) << "left side at " << t;
+                ASSERT_GE(standsOut([&](int d) { return QPoint(w - 1 - d, t); }), 3.0) << "right side at " << t;
+            }
+            for (int y = band; y < h - band; ++y) {
+                for (int x = band; x < w - band; ++x) {
+                    const bool inCorner = (x < corner || x >= w - corner) && (y < corner || y >= h - corner);
+                    if (inCorner) continue;
+                    ASSERT_EQ(shown.pixel(x, y), plain.pixel(x, y)) << "the cursor reaches in to " << x << ", " << y;
+                }
+            }
+        }
     }
 }
 

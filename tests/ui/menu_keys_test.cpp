@@ -134,6 +134,24 @@ TEST_P(MenuKeysTest, F2DealsANewGameInEveryStateOnTheWay)
     }
 }
 
+// With the keyboard cursor shown the arrows in the menus still belong to the menus; once they
+// are left, F2, the arrows and Esc reach the game again.
+TEST_P(MenuKeysTest, WithTheCursorShownTheMenusKeepTheirKeys)
+{
+    Press(Qt::Key_Down);
+    ASSERT_EQ(window.View().CursorCell(), CentreCell);
+    ASSERT_NO_FATAL_FAILURE(Play(GetParam().steps));
+    EXPECT_EQ(window.View().CursorCell(), CentreCell) << "a key meant for the menus moved the cursor";
+
+    const CellArray next = NextNewGame();
+    Press(Qt::Key_F2);
+    EXPECT_EQ(State().Board, next);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(window.View().CursorCell(), CentreCell + RowLength) << "the board did not get the keys back";
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(MenuUses, MenuKeysTest, ::testing::ValuesIn(MenuUses),
                          [](const ::testing::TestParamInfo<MenuUse>& info) { return std::string(info.param.name); });
 

@@ -76,9 +76,11 @@ public:
             QTest::keyClick(handle, Qt::Key_F2);
             return true;
         }
-        if (roll < 88) {
-            static const Qt::Key keys[] = {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_F1, Qt::Key_F3, Qt::Key_Tab};
-            QTest::keyClick(handle, keys[Uniform(0, 5)], Uniform(0, 1) ? Qt::ShiftModifier : Qt::NoModifier);
+        if (roll < 92) {
+            static const Qt::Key keys[] = {Qt::Key_A,    Qt::Key_Space, Qt::Key_Return, Qt::Key_F1,   Qt::Key_F3,
+                                           Qt::Key_Tab,  Qt::Key_Left,  Qt::Key_Right,  Qt::Key_Up,   Qt::Key_Down,
+                                           Qt::Key_Down, Qt::Key_Enter};
+            QTest::keyClick(handle, keys[Uniform(0, 11)], Uniform(0, 1) ? Qt::ShiftModifier : Qt::NoModifier);
             return false;
         }
         static const char* const items[] = {"mnuNew", "mnuDrelkB", "mnuDrelkA", "mnuSize56", "mnuSize42", "mnuSize28"};
@@ -127,10 +129,12 @@ public:
             if (now.CatCell == 0) ++(cats == 0 ? escapes : captures);
         }
 
+        const int cursor = window_.View().CursorCell();
         for (int k = 1; k <= CellCount; ++k) {
             const CellWidget* cell = window_.View().imgMap(k);
             ASSERT_EQ(cell->geometry(), CellGeometry(k, now.CellWidth, now.CellHeight)) << "cell " << k;
             ASSERT_TRUE(cell->isVisible()) << "cell " << k;
+            ASSERT_EQ(cell->cursorShown(), k == cursor) << "cell " << k << " with the cursor on " << cursor;
         }
         ASSERT_NE(Item("mnuDrelkA")->isChecked(), Item("mnuDrelkB")->isChecked());
         ASSERT_EQ(Item("mnuDrelkB")->isChecked(), now.CatMode == SmartCat);

@@ -1,0 +1,331 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The built game read and played as a screen reader does it, over the real accessibility bus.
+
+Each test starts the game on a private X server with a private session bus, where Debian's
+AT-SPI bus comes up on demand, in a network namespace of its own; it reads the board over AT-SPI
+(pyatspi, as Orca does), plays a move through a cell's action or with the keyboard (xdotool),
+and reads the changed cells back together with the events that told of them.
+
+OrcaTest runs Orca itself (Debian's orca, headless, with openbox) and checks in its debug log
+that a player hears the cursor's cells and what a move did.
+
+Usage: /usr/bin/python3 screen_reader_test.py GAME [TEST_CLASS]   (exit status 77: skipped)
+"""
+
+import ctypes
+import importlib.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SKIPPED = 77
+ON_PRIVATE_BUS = "TAMRIVO_SCREEN_READER_TEST_BUS"
+CELL_NAME = re.compile(r"^ряд (\d+), место (\d+): (свободно|занято|котик, смотрит .+)$")
+GAME = ""
+
+
+def enter_private_network():
+    """The game's one-copy mark is an abstract socket, one namespace per network namespace: in a
+    namespace of its own the game meets no other copy on this machine. As root a network
+    namespace is enough; otherwise a user namespace comes with it, this user mapped onto itself."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    clone_newnet, clone_newuser = 0x40000000, 0x10000000
+    if libc.unshare(clone_newnet) == 0:
+        return
+    uid, gid = os.geteuid(), os.getegid()
+    if libc.unshare(clone_newuser | clone_newnet) != 0:
+        raise OSError(ctypes.get_errno(), "cannot enter a network namespace of its own")
+    for path, text in (("/proc/self/setgroups", "deny"), ("/proc/self/uid_map", f"{uid} {uid} 1"),
+                       ("/proc/self/gid_map", f"{gid} {gid} 1")):
+        with open(path, "w") as file:
+            file.write(text)
+
+
+def missing_tools(orca):
+    tools = ["dbus-run-session", "Xvfb", "xdotool"] + (["orca", "openbox"] if orca else [])
+    missing = [tool for tool in tools if not shutil.which(tool)]
+    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        missing.append("at-spi2-core")
+    if importlib.util.find_spec("pyatspi") is None:
+        missing.append("python3-pyatspi")
+    return missing
+
+
+def start_on_private_bus(arguments):
+    """Runs this file again on a session bus of its own, with private home and runtime folders."""
+    missing = missing_tools(orca="OrcaTest" in arguments)
+    if missing:
+        print("needs " + ", ".join(missing) + (", which CI must have" if os.environ.get("CI") else ""))
+        return 1 if os.environ.get("CI") else SKIPPED
+    enter_private_network()
+    with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as runtime:
+        os.chmod(runtime, 0o700)
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory",
+                   **{ON_PRIVATE_BUS: "1"})
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
+            env.pop(name, None)
+        return subprocess.run(["dbus-run-session", "--", sys.executable, __file__, *arguments], env=env,
+                              check=False).returncode
+
+
+class XServer:
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
+                                         "-screen", "0", "800x600x24"], pass_fds=(write,),
+                                        stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as answer:
+            self.display = ":" + answer.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def pump(until, seconds=10.0):
+    """Lets events from the bus arrive until `until()` holds; returns whether it did in time."""
+    from gi.repository import GLib
+
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.iteration(False):
+            pass
+        if until():
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+
+
+def place(name):
+    match = CELL_NAME.match(name)
+    return (int(match.group(1)), int(match.group(2))) if match else None
+
+
+class ScreenReaderTest(unittest.TestCase):
+    """One game per test, read the way a screen reader reads it."""
+
+    @classmethod
+    def setUpClass(cls):
+        import pyatspi
+
+        cls.pyatspi = pyatspi
+        cls.server = XServer()
+        cls.events = []
+        pyatspi.Registry.registerEventListener(cls.events.append, "object:property-change:accessible-name",
+                                               "object:property-change:accessible-description",
+                                               "object:state-changed:focused")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def setUp(self):
+        env = dict(os.environ, DISPLAY=self.server.display, QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.game = subprocess.Popen([GAME], env=env)
+        self.addCleanup(self.end_game)
+        self.board = None
+        self.assertTrue(pump(self.found_board, 20), "no table named Поле on the accessibility bus")
+        self.events.clear()
+
+    def end_game(self):
+        if self.game.poll() is None:
+            self.game.terminate()
+        self.assertEqual(self.game.wait(10), 0, "the game did not end cleanly")
+
+    def found_board(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None or app.name != "Tamrivo":
+                continue
+            found = self.pyatspi.findDescendant(app, lambda o: o.getRole() == self.pyatspi.ROLE_TABLE)
+            if found is not None and found.name == "Поле" and found.childCount == 121:
+                self.board = found
+                return True
+        return False
+
+    def names(self):
+        return [self.board.getChildAtIndex(i).name for i in range(121)]
+
+    def cell(self, k):
+        return self.board.getChildAtIndex(k - 1)
+
+    def told(self, kind, source_name_prefix=None):
+        return [e for e in self.events if e.type == kind
+                and (source_name_prefix is None or e.source.name.startswith(source_name_prefix))]
+
+    def expect_turn_told(self, before, after):
+        """Every changed cell was told of, with its new name as text (which is what Orca speaks),
+        and no unchanged one; a turn changes at most three."""
+        changed = {k for k in range(1, 122) if before[k - 1] != after[k - 1]}
+        self.assertTrue(1 <= len(changed) <= 3, f"cells changed: {sorted(changed)}")
+        self.assertTrue(pump(lambda: all(any(e.any_data == after[k - 1] for e in self.told(
+            "object:property-change:accessible-name")) for k in changed)),
+            "a changed cell's new name was not told as text")
+        renamed = {place(e.source.name) for e in self.told("object:property-change:accessible-name")}
+        self.assertEqual(renamed, {place(after[k - 1]) for k in changed}, "names told for unchanged cells")
+
+    def test_every_cell_is_named_row_first_and_the_board_tells_the_state_of_play(self):
+        table = self.board.queryTable()
+        self.assertEqual((table.nRows, table.nColumns), (11, 11))
+        self.assertEqual(self.board.description, "Игра идёт, котик: ряд 6, место 6")
+        names = self.names()
+        for k, name in enumerate(names, start=1):
+            with self.subTest(cell=k):
+                self.assertEqual(place(name), ((k - 1) // 11 + 1, (k - 1) % 11 + 1), name)
+                child = self.cell(k)
+                self.assertEqual(child.getRole(), self.pyatspi.ROLE_PUSH_BUTTON)
+                self.assertEqual(table.getAccessibleAt((k - 1) // 11, (k - 1) % 11).name, name)
+                action = child.queryAction()
+                self.assertEqual([action.getName(i) for i in range(action.nActions)], ["Press"])
+        self.assertEqual(names[60], "ряд 6, место 6: котик, смотрит вниз и влево")
+        self.assertEqual([n for n in names if "котик" in n], [names[60]])
+        self.assertTrue(3 <= sum(n.endswith(": занято") for n in names) <= 14)
+
+    def test_a_cells_press_action_plays_a_turn(self):
+        before = self.names()
+        free = next(k for k in range(121, 0, -1) if before[k - 1].endswith(": свободно"))
+        self.cell(free).queryAction().doAction(0)
+        self.assertTrue(pump(lambda: self.cell(free).name.endswith(": занято")), "the pressed cell was not blocked")
+        after = self.names()
+        cats = [place(n) for n in after if "котик" in n]
+        self.assertEqual(len(cats), 1)
+        self.assertNotEqual(cats[0], (6, 6), "the cat did not move")
+        self.expect_turn_told(before, after)
+        self.assertEqual(self.board.description, "Игра идёт, котик: ряд %d, место %d" % cats[0])
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self.server.display),
+                              capture_output=True, text=True, timeout=20, check=True).stdout
+
+    def test_the_keyboard_moves_the_focus_and_plays_a_turn(self):
+        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Tamrivo$").split()[0]
+        self.xdotool("windowfocus", "--sync", window)
+        before = self.names()
+        focused = lambda: [e.source.name for e in self.told("object:state-changed:focused") if e.detail1]
+
+        self.xdotool("key", "Right")
+        self.assertTrue(pump(lambda: focused()[-1:] == [before[60]]), f"focus went to {focused()}")
+        # A free cell of the bottom row, and the keys that take the cursor there from the centre.
+        target = next(k for k in range(111, 122) if before[k - 1].endswith(": свободно"))
+        row, column = place(before[target - 1])
+        keys = ["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column))
+        self.xdotool("key", "--delay", "20", *keys)
+        self.assertTrue(pump(lambda: focused()[-1:] == [before[target - 1]]), f"focus went to {focused()[-3:]}")
+
+        self.events.clear()
+        self.xdotool("key", "Return")
+        self.assertTrue(pump(lambda: self.cell(target).name.endswith(": занято")), "Return did not block the cell")
+        after = self.names()
+        self.expect_turn_told(before, after)
+        # What a reader says last: the state of play, as text, on the focused cell.
+        self.assertTrue(pump(lambda: any(isinstance(e.any_data, str) and e.any_data == self.board.description
+                                         and e.source.name == after[target - 1]
+                                         for e in self.told("object:property-change:accessible-description"))),
+                        "the focused cell did not tell the new state of play")
+
+        self.xdotool("key", "Escape")
+        self.assertEqual(self.game.wait(10), 0, "Esc did not end the game")
+
+
+class OrcaTest(unittest.TestCase):
+    """Orca on the private display, and what it says while a move is played with the keyboard."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.env = dict(os.environ, DISPLAY=cls.server.display)
+        cls.folder = tempfile.TemporaryDirectory()
+        # Orca writes its log through a terminal, which Python flushes at every line; a file it
+        # would hold back until its buffer fills. The test reads the other side as it goes.
+        cls.log, cls.terminal = os.openpty()
+        os.set_blocking(cls.log, False)
+        cls.text = ""
+        cls.helpers = [subprocess.Popen(["openbox"], env=cls.env, stderr=subprocess.DEVNULL)]
+        # A speech server of its own would outlive the test: Orca is left to find none, and logs
+        # every utterance all the same.
+        cls.helpers.append(subprocess.Popen(["orca", "--debug-file", os.ttyname(cls.terminal), "-u", cls.folder.name],
+                                            env=dict(cls.env, SPEECHD_CMD="/bin/false"),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    @classmethod
+    def tearDownClass(cls):
+        for helper in reversed(cls.helpers):
+            helper.terminate()
+            try:
+                helper.wait(10)
+            except subprocess.TimeoutExpired:
+                helper.kill()
+                helper.wait()
+        os.close(cls.terminal)
+        os.close(cls.log)
+        cls.server.stop()
+        cls.folder.cleanup()
+
+    def said(self):
+        try:
+            while chunk := os.read(self.log, 65536):
+                type(self).text += chunk.decode("utf-8", errors="replace")
+        except BlockingIOError:
+            pass
+        return re.findall(r"SPEECH OUTPUT: '([^']*)'", self.text)
+
+    def press_and_hear(self, keys, *words):
+        """Presses `keys` and waits until Orca has said each of `words` after them."""
+        start = len(self.said())
+        subprocess.run(["xdotool", "key", "--delay", "100", *keys], env=self.env, check=True, timeout=30)
+        for text in words:
+            self.assertTrue(pump(lambda: any(text in line for line in self.said()[start:]), 30),
+                            f"Orca did not say {text!r}; it said {self.said()[start:]}")
+
+    def test_a_player_hears_the_cursor_and_what_a_move_did(self):
+        self.assertTrue(pump(lambda: "Screen reader on." in self.said(), 30), "Orca did not start")
+        start = len(self.said())
+        # Orca reports a screen reader on the bus, so the game joins without being told to.
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        game = subprocess.Popen([GAME], env=env)
+        self.addCleanup(lambda: game.poll() is None and game.kill())
+        # The window manager gives a new window the focus when it gets round to it; a busy
+        # machine is not kept waiting on that.
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
+                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
+        self.assertTrue(pump(lambda: "Игра идёт, котик: ряд 6, место 6." in self.said()[start:], 30),
+                        f"the board's state of play was not read: {self.said()[start:]}")
+
+        import pyatspi
+
+        board = pyatspi.findDescendant(next(a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "Tamrivo"),
+                                       lambda o: o.getRole() == pyatspi.ROLE_TABLE)
+        names = [board.getChildAtIndex(i).name for i in range(121)]
+        target = next(k for k in range(111, 122) if names[k - 1].endswith(": свободно"))
+        row, column = place(names[target - 1])
+
+        self.press_and_hear(["Up"], "ряд 6, место 6: котик, смотрит вниз и влево")
+        self.press_and_hear(["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column)),
+                            names[target - 1])
+        # The played cell's new name, then where the cat went: what the move did.
+        self.press_and_hear(["Return"], f"ряд {row}, место {column}: занято", "Игра идёт, котик: ряд ")
+        # Ended as a session ends it: with Orca listening to the keys, Qt's bridge holds a copy
+        # of each key until Orca has answered, and one still held when Esc quits is never freed
+        # (which the sanitizer build reports as a leak of Qt's).
+        game.terminate()
+        self.assertEqual(game.wait(10), 0)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__)
+    if not os.environ.get(ON_PRIVATE_BUS):
+        sys.exit(start_on_private_bus(sys.argv[1:]))
+    GAME = sys.argv[1]
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2, warnings="ignore")
