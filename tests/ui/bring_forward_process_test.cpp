@@ -12,8 +12,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstddef>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -25,12 +23,12 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+using tamrivo::testing::ConnectToTheMark;
 using tamrivo::testing::Desktop;
 using tamrivo::testing::Ends;
 using tamrivo::testing::HoldsTheMark;
@@ -42,33 +40,8 @@ constexpr int MostMsForARefusedStart = 500;  // "well under a second", on a busy
 constexpr int MostMsToComeForward = 1000;
 
 // The game's one-copy name, to knock on as others do.
-struct SocketName {
-    sockaddr_un address{};
-    socklen_t length = 0;
-};
-
-SocketName GameName(uid_t user)
-{
-    const std::string name = "tamrivo-" + std::to_string(user);
-    SocketName socketName;
-    socketName.address.sun_family = AF_UNIX;
-    std::memcpy(socketName.address.sun_path + 1, name.data(), name.size());
-    socketName.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return socketName;
-}
-
 // The user who plays: the test's own, also in a child that acts as another user.
 const uid_t Player = ::geteuid();
-
-// A connected socket to the game's name, or -1.
-int ConnectToTheGame(bool nonBlocking = false)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-    const SocketName name = GameName(Player);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&name.address), name.length) == 0) return fd;
-    if (fd >= 0) ::close(fd);
-    return -1;
-}
 
 // A refused start ends on its own, quickly, with status 0 and without a word.
 void ExpectRefusedQuicklyAndSilently(QProcess& copy)
@@ -313,7 +286,7 @@ const Knock Knocks[] = {
 // System calls only, so that it may run in a child forked from the threaded test program.
 void KnockOnTheDoor(const Knock& row, const std::atomic<bool>& stop)
 {
-    const int connection = ConnectToTheGame();
+    const int connection = ConnectToTheMark(Player);
     if (connection < 0) return;
     do {
         if (::send(connection, row.bytes.data(), row.bytes.size(), MSG_NOSIGNAL) < 0) break;
@@ -384,7 +357,7 @@ constexpr int MostHeldOpen = 6000;  // more than the longest listen queue, 4096
     int count = 0;
     bool told = false;
     for (long attempts = 1;; ++attempts) {
-        const int fd = ConnectToTheGame(true);
+        const int fd = ConnectToTheMark(Player, true);
         const bool queueFull = fd < 0;
         if (fd >= 0 && !row.heldOpen) ::close(fd);
         if (fd >= 0 && row.heldOpen) {

@@ -203,10 +203,7 @@ std::string Session::FilesLeft() const
     return files;
 }
 
-namespace {
-
-// The process that listens on user `user`'s one-copy name, if anyone does.
-pid_t MarkHolder(uid_t user)
+int ConnectToTheMark(uid_t user, bool nonBlocking)
 {
     const std::string name = "tamrivo-" + std::to_string(user);
     sockaddr_un address{};
@@ -214,12 +211,22 @@ pid_t MarkHolder(uid_t user)
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+namespace {
+
+// The process that listens on user `user`'s one-copy name, if anyone does.
+pid_t MarkHolder(uid_t user)
+{
+    const int probe = ConnectToTheMark(user);
     if (probe < 0) return 0;
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    const bool answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-                          ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
+    const bool answered = ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
     ::close(probe);
     return answered ? credentials.pid : 0;
 }

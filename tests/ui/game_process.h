@@ -103,6 +103,10 @@ private:
     QProcessEnvironment environment_;
 };
 
+// A socket connected to user `user`'s one-copy name, as a later start connects, or -1 if nobody
+// listens there.
+int ConnectToTheMark(uid_t user, bool nonBlocking = false);
+
 // True once `game` holds the one-copy mark of user `user` (this user's by default).
 bool HoldsTheMark(const QProcess& game, int timeoutMs = 10000, uid_t user = static_cast<uid_t>(-1));
 
