@@ -7,10 +7,11 @@
 //   tamrivo_turn_timer [--turns N] [--size-changes N] [--seed S]
 //
 // prints one line per measure: <name> n=<count> median_us=<us> p90_us=<us> ...
+#include "accessibility/board_accessible.h"
 #include "rules/game_state.h"
-#include "ui/board_view.h"
-#include "ui/cell_widget.h"
-#include "ui/main_window.h"
+#include "window/board_view.h"
+#include "window/cell_widget.h"
+#include "window/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,6 +102,8 @@ class Bench {
 public:
     explicit Bench(unsigned seed) : random_(12.0 * 3600 + seed), window_(random_), player_(seed)
     {
+        // The window as the program makes it, so that a turn costs what it costs a player.
+        tamrivo::AttachBoardAccessibility(window_);
         for (int k = 1; k <= tamrivo::CellCount; ++k) window_.View().imgMap(k)->installEventFilter(&paints_);
         window_.show();
         window_.activateWindow();

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "startup/scale_settings.h"
+
+#include "assets/picture_table.h"
+#include "startup/quoted_text.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+// Qt 6.4 takes these as they are: a scale of 0, 1000 or "inf" reached the window and the cell
+// pictures, hiding the window or filling the memory. Each value is read here as Qt reads it
+// (qhighdpiscaling.cpp, qplatformscreen.cpp), so the check judges exactly what Qt would use.
+// Other variables of Qt's scaling give no ratio: QT_ENABLE_HIGHDPI_SCALING and
+// QT_USE_PHYSICAL_DPI switch a source on or off, and Qt names an unknown rounding or DPI policy
+// itself and ignores it; Qt 5's QT_DEVICE_PIXEL_RATIO is read no more. A ratio that arrives
+// some other way is brought into range where the pictures are made.
+
+namespace tamrivo {
+
+namespace {
+
+bool IsRatio(QStringView text)
+{
+    bool isNumber = false;
+    const double ratio = text.toDouble(&isNumber);
+    // Not a number fails both comparisons.
+    return isNumber && ratio >= SmallestScreenRatio && ratio <= LargestScreenRatio;
+}
+
+bool IsScale(QByteArrayView value) { return IsRatio(QString::fromLocal8Bit(value)); }
+
+// "1.5;2", one scale per screen in order, or "HDMI-1=1.5;DP-2=2" by name. Qt skips a part it
+// cannot read, which would hand the next scale to the wrong screen, so one bad part spoils all.
+bool AreScreenScales(QByteArrayView value)
+{
+    const QString list = QString::fromLocal8Bit(value);
+    for (const QStringView part : QStringView(list).split(u';')) {
+        if (part.isEmpty()) continue;
+        if (!IsRatio(part.sliced(part.lastIndexOf(u'=') + 1))) return false;
+    }
+    return true;
+}
+
+// Qt's standard resolution, at which the ratio is 1.
+constexpr int StandardDpi = 96;
+// A quarter of it at the least: below that the menus' 9-point text is under 3 pixels high.
+constexpr int SmallestDpi = StandardDpi / 4;
+constexpr int LargestDpi = static_cast<int>(StandardDpi * LargestScreenRatio);
+
+// A whole number in any base C knows ("0x60", "0140"), as qEnvironmentVariableIntValue reads it.
+// It sets the fonts' resolution, and above the standard one the screen's ratio with it.
+bool IsFontDpi(QByteArrayView value)
+{
+    bool isNumber = false;
+    const int dpi = value.toInt(&isNumber, 0);
+    return isNumber && dpi >= SmallestDpi && dpi <= LargestDpi;
+}
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+struct ScaleVariable {
+    const char* name;
+    bool (*usable)(QByteArrayView);
+    std::string wanted;
+};
+
+const std::array<ScaleVariable, 3>& ScaleVariables()
+{
+    static const std::string ratios = Number(SmallestScreenRatio) + " to " + Number(LargestScreenRatio);
+    static const std::array<ScaleVariable, 3> variables{{
+        {"QT_SCALE_FACTOR", IsScale, "a scale from " + ratios},
+        {"QT_SCREEN_SCALE_FACTORS", AreScreenScales, "a list of scales from " + ratios + " (\"2;1.5\" or \"HDMI-1=2;DP-2=1.5\")"},
+        {"QT_FONT_DPI", IsFontDpi,
+         "a whole number of dots per inch from " + std::to_string(SmallestDpi) + " to " + std::to_string(LargestDpi)},
+    }};
+    return variables;
+}
+
+}  // namespace
+
+bool IsUsableScaleSetting(const char* name, QByteArrayView value)
+{
+    for (const ScaleVariable& variable : ScaleVariables()) {
+        if (qstrcmp(name, variable.name) == 0) return value.isEmpty() || variable.usable(value);
+    }
+    return true;
+}
+
+void DropUnusableScaleSettings()
+{
+    for (const ScaleVariable& variable : ScaleVariables()) {
+        const QByteArray value = qgetenv(variable.name);
+        if (IsUsableScaleSetting(variable.name, value)) continue;
+        const std::string line = std::string("tamrivo: ignoring ") + variable.name + "=" +
+                                 Quoted(std::string_view(value.constData(), static_cast<std::size_t>(value.size()))) +
+                                 ", which is not " + variable.wanted + "\n";
+        std::fputs(line.c_str(), stderr);
+        qunsetenv(variable.name);
+    }
+}
+
+}  // namespace tamrivo

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "startup/toolkit_start.h"
+
+#include "startup/quoted_text.h"
+#include "startup/scale_settings.h"
+
+#ifndef _WIN32
+#include "startup/runtime_folder.h"
+#include "startup/session_bus.h"
+#endif
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// Qt reports a platform plugin that cannot be created with qFatal, which prints a page about
+// reinstalling and then aborts (status 134, a core dump). qFatal first calls the installed
+// message handler, and a handler may end the program itself: that is the one documented hook
+// that sees the failure however Qt chose and tried its platforms, so no guess at Qt's own
+// choice is needed. A platform that starts without a screen (linuxfb with no frame buffer)
+// would abort later, when the window is made, so it is taken for a failure too.
+// The game has no messages for its player, so the handler also keeps Qt's warnings unsaid for
+// the whole run (a platform it tried on its way to one that works, a size hint the platform
+// ignores). Debug output still passes: only a user's own request (QT_LOGGING_RULES,
+// QT_DEBUG_PLUGINS) turns it on. A fatal error after the start is Qt's to report as usual.
+//
+// When the window system goes away, Qt's X11 plugin ends the program with exit(1) from inside
+// the event loop, and its Wayland plugin with _exit(1) from whichever thread saw it, each after
+// a warning. The game itself never calls exit() while the toolkit exists, so an exit hook that
+// finds the application object still there knows what happened without reading Qt's words.
+// _exit() runs no hook, so for Wayland the warning just before it is the only sign.
+
+namespace tamrivo {
+
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+bool starting = true;
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Which window system the toolkit was pointed at, from what the environment gave it.
+std::string WhatWasTried()
+{
+    std::string tried;
+    const auto add = [&tried](const std::string& part) { tried += (tried.empty() ? "" : ", ") + part; };
+    if (const std::string platform = Environment("QT_QPA_PLATFORM"); !platform.empty()) {
+        add("Qt platform " + Quoted(platform));
+    }
+#ifdef _WIN32
+    add("the Windows desktop");
+#else
+    if (const std::string wayland = Environment("WAYLAND_DISPLAY"); !wayland.empty()) {
+        add("Wayland display " + Quoted(wayland));
+    }
+    const std::string x11 = Environment("DISPLAY");
+    add(x11.empty() ? "no X11 display is set" : "X11 display " + Quoted(x11));
+#endif
+    return tried;
+}
+
+[[noreturn]] void EndForNoWindowSystem()
+{
+    const std::string line = "tamrivo: no window system could be opened (" + WhatWasTried() + ")\n";
+    std::fputs(line.c_str(), stderr);
+    // Nothing is open that needs closing; the kernel releases the one-copy mark.
+    std::_Exit(1);
+}
+
+void SayTheConnectionWasLost()
+{
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!said.test_and_set()) std::fputs("tamrivo: the connection to the window system was lost\n", stderr);
+}
+
+void OnExit()
+{
+    if (QCoreApplication::instance() != nullptr) SayTheConnectionWasLost();
+}
+
+bool IsWaylandConnectionLost(QtMsgType type, const QString& message)
+{
+    return type == QtWarningMsg && message.startsWith(QLatin1String("The Wayland connection"));
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && starting) EndForNoWindowSystem();
+    if (IsWaylandConnectionLost(type, message)) SayTheConnectionWasLost();
+    if ((type == QtDebugMsg || type == QtFatalMsg) && qtHandler != nullptr) qtHandler(type, context, message);
+}
+
+std::unique_ptr<QApplication> MakeApplication(int& argumentCount, char** arguments)
+{
+#ifndef _WIN32
+    KeepTheSessionBusFromLaunching();
+    const StartUpRuntimeFolder runtimeFolder;
+#endif
+    return std::make_unique<QApplication>(argumentCount, arguments);
+}
+
+}  // namespace
+
+std::unique_ptr<QApplication> StartToolkit(const char* programName)
+{
+    // QApplication keeps references to both for its whole life.
+    static int argumentCount = 1;
+    static std::string name = programName != nullptr && *programName != '\0' ? programName : "tamrivo";
+    static char* arguments[] = {name.data(), nullptr};
+
+    DropUnusableScaleSettings();
+    qtHandler = qInstallMessageHandler(OnQtMessage);
+    std::atexit(OnExit);
+    auto application = MakeApplication(argumentCount, arguments);
+    if (QGuiApplication::screens().isEmpty()) EndForNoWindowSystem();
+    starting = false;
+    return application;
+}
+
+}  // namespace tamrivo

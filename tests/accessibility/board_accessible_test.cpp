@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+// The board as a screen reader meets it, in process: the table and its 121 named cells, the
+// state of play, the focus following the cursor, what a turn tells, and the press action.
+#include "tests/accessibility/accessibility_recorder.h"
+#include "tests/support/window_fixture.h"
+
+#include <QAccessibleWidget>
+#include <QMenu>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace tamrivo {
+namespace {
+
+const std::vector<int> CornerBlocked{111, 112, 113};
+const std::vector<int> OneWayOut{50, 51, 60, 72, 73};  // the centre's neighbours but 62
+const std::vector<int> PathToTheRing{50, 38, 27, 15, 4};
+
+// What a cell says it shows, by its code: the words a player hears.
+const std::map<int, std::string> Shows{
+    {Free, "свободно"},
+    {Blocked, "занято"},
+    {CatUpRight, "котик, смотрит вверх и вправо"},
+    {CatRight, "котик, смотрит вправо"},
+    {CatDownRight, "котик, смотрит вниз и вправо"},
+    {CatDownLeft, "котик, смотрит вниз и влево"},
+    {CatLeft, "котик, смотрит влево"},
+    {CatUpLeft, "котик, смотрит вверх и влево"},
+};
+
+std::string NameOf(int k, int code)
+{
+    return "ряд " + std::to_string(RowOf(k)) + ", место " + std::to_string(ColumnOf(k)) + ": " + Shows.at(code);
+}
+
+class BoardAccessibleTest : public test::WindowTest {
+protected:
+    QAccessibleInterface& Board() const { return *QAccessible::queryAccessibleInterface(window.centralWidget()); }
+    QAccessibleInterface& CellAt(int k) const { return *QAccessible::queryAccessibleInterface(Cell(k)); }
+    static std::string Text(const QAccessibleInterface& of, QAccessible::Text text) { return of.text(text).toStdString(); }
+
+    // The cells of the last Focus events, in order; 0 for the board itself.
+    int LastFocus() const
+    {
+        const auto focus = told.Of(QAccessible::Focus);
+        if (focus.empty()) return -1;
+        if (focus.back().object == window.centralWidget()) return 0;
+        const auto* cell = qobject_cast<const CellWidget*>(focus.back().object);
+        return cell != nullptr ? cell->index() : -1;
+    }
+
+    void Keys(const std::vector<Qt::Key>& keys)
+    {
+        for (Qt::Key key : keys) Press(key);
+    }
+
+    void ExpectEveryCellNamed()
+    {
+        for (int k = 1; k <= CellCount; ++k) {
+            ASSERT_EQ(Text(*Board().child(k - 1), QAccessible::Name), NameOf(k, State().Board[k])) << "cell " << k;
+        }
+    }
+
+    test::AccessibilityRecorder told;
+};
+
+TEST_F(BoardAccessibleTest, TheBoardIsATableOf121ButtonsNamedRowFirst)
+{
+    // A scripted game: a dealt board, the cat led up-left and right, a few cells blocked.
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({50, 51}));
+    ASSERT_EQ(State().Board[51], CatRight);
+
+    QAccessibleInterface& board = Board();
+    EXPECT_EQ(board.role(), QAccessible::Table);
+    EXPECT_EQ(Text(board, QAccessible::Name), "Поле");
+    ASSERT_NE(board.tableInterface(), nullptr);
+    EXPECT_EQ(board.tableInterface()->rowCount(), RowLength);
+    EXPECT_EQ(board.tableInterface()->columnCount(), RowLength);
+    ASSERT_EQ(board.childCount(), CellCount);
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryCellNamed());
+    EXPECT_EQ(Text(*board.child(50), QAccessible::Name), "ряд 5, место 7: котик, смотрит вправо");
+
+    for (int k = 1; k <= CellCount; ++k) {
+        SCOPED_TRACE("cell " + std::to_string(k));
+        QAccessibleInterface* cell = board.child(k - 1);
+        ASSERT_EQ(cell, &CellAt(k));
+        EXPECT_EQ(board.tableInterface()->cellAt(RowOf(k) - 1, ColumnOf(k) - 1), cell);
+        EXPECT_EQ(board.indexOfChild(cell), k - 1);
+        EXPECT_EQ(cell->parent(), &board);
+        EXPECT_EQ(cell->role(), QAccessible::Button);
+        ASSERT_NE(cell->tableCellInterface(), nullptr);
+        EXPECT_EQ(cell->tableCellInterface()->rowIndex(), RowOf(k) - 1);
+        EXPECT_EQ(cell->tableCellInterface()->columnIndex(), ColumnOf(k) - 1);
+        EXPECT_EQ(cell->tableCellInterface()->table(), &board);
+        ASSERT_NE(cell->actionInterface(), nullptr);
+        EXPECT_EQ(cell->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        EXPECT_EQ(cell->rect(), QRect(Cell(k)->mapToGlobal(QPoint(0, 0)), Cell(k)->size()));
+    }
+    EXPECT_EQ(board.tableInterface()->cellAt(RowLength, 0), nullptr);
+    EXPECT_EQ(board.child(CellCount), nullptr);
+}
+
+// Each of the six ways the cat can step gives its cell its own words.
+TEST_F(BoardAccessibleTest, TheCatsCellSaysWhichWayTheCatFaces)
+{
+    const std::vector<std::pair<int, const char*>> steps{
+        {60, "ряд 6, место 5: котик, смотрит влево"},         {61, "ряд 6, место 6: котик, смотрит вправо"},
+        {50, "ряд 5, место 6: котик, смотрит вверх и влево"}, {61, "ряд 6, место 6: котик, смотрит вниз и вправо"},
+        {51, "ряд 5, место 7: котик, смотрит вверх и вправо"}, {61, "ряд 6, место 6: котик, смотрит вниз и влево"},
+    };
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    for (const auto& [to, name] : steps) {
+        ASSERT_NO_FATAL_FAILURE(WalkCat({to}));
+        EXPECT_EQ(Text(CellAt(to), QAccessible::Name), name);
+    }
+}
+
+TEST_F(BoardAccessibleTest, TheBoardTellsTheStateOfPlay)
+{
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({50}));
+    EXPECT_EQ(Text(Board(), QAccessible::Description), "Игра идёт, котик: ряд 5, место 6");
+
+    ASSERT_NO_FATAL_FAILURE(WalkCat({38, 27, 15, 4}));
+    Click(100);
+    EXPECT_EQ(Text(Board(), QAccessible::Description), "Котик убежал, игра окончена");
+
+    ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
+    Click(62);
+    EXPECT_EQ(Text(Board(), QAccessible::Description), "Котик пойман, игра окончена");
+    EXPECT_EQ(Text(CellAt(17), QAccessible::Description), "Котик пойман, игра окончена") << "every cell carries it";
+}
+
+TEST_F(BoardAccessibleTest, TheFocusedCellFollowsTheCursor)
+{
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    const auto expectFocusOn = [this](int k) {
+        EXPECT_EQ(LastFocus(), k) << "the last focus event";
+        QAccessibleInterface* focused = Board().focusChild();
+        if (k == 0) {
+            EXPECT_TRUE(focused == nullptr || Board().indexOfChild(focused) == -1) << "a cell is focused";
+        } else {
+            EXPECT_EQ(focused, &CellAt(k)) << "the board's focused child";
+        }
+        for (int cell = 1; cell <= CellCount; ++cell) {
+            ASSERT_EQ(CellAt(cell).state().focused, cell == k) << "cell " << cell;
+            ASSERT_TRUE(CellAt(cell).state().focusable) << "cell " << cell;
+        }
+    };
+    Press(Qt::Key_Left);
+    expectFocusOn(61);
+    Press(Qt::Key_Left);
+    expectFocusOn(60);
+    Press(Qt::Key_Down);
+    expectFocusOn(71);
+
+    // Back from the menus, the reader is put back on the cursor's cell.
+    Press(Qt::Key_Alt, Qt::AltModifier);
+    Press(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    expectFocusOn(71);
+
+    Click(112);
+    expectFocusOn(0);
+}
+
+// The repaint of a cell is what tells its new name: at most three a turn, none for the rest.
+TEST_F(BoardAccessibleTest, ATurnTellsTheNamesOfTheCellsItChangedAndTheNewStateOfPlay)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> dealt;
+        std::vector<int> path;
+        int click;
+        std::set<int> renamed;
+        std::vector<float> draws;
+        std::string play;
+    };
+    const std::vector<Case> cases{
+        {"move", OneWayOut, {}, 121, {121, 61, 62}, {0.0f}, "Игра идёт, котик: ряд 6, место 7"},
+        {"escape", CornerBlocked, PathToTheRing, 100, {100, 4}, {}, "Котик убежал, игра окончена"},
+        {"capture", OneWayOut, {}, 62, {62}, {}, "Котик пойман, игра окончена"},
+        {"blocked cell", CornerBlocked, {}, 112, {}, {}, ""},
+        {"cat's cell", CornerBlocked, {}, CentreCell, {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Deal(c.dealt));
+        ASSERT_NO_FATAL_FAILURE(WalkCat(c.path));
+        random.Script(c.draws);
+        told.events.clear();
+        Click(c.click);
+
+        std::set<int> renamed;
+        for (const auto& event : told.Of(QAccessible::NameChanged)) {
+            const auto* cell = qobject_cast<const CellWidget*>(event.object);
+            ASSERT_NE(cell, nullptr) << "a name change for something other than a cell";
+            EXPECT_TRUE(renamed.insert(cell->index()).second) << "cell " << cell->index() << " was renamed twice";
+            EXPECT_EQ(event.name.toStdString(), NameOf(cell->index(), State().Board[cell->index()]))
+                << "the name told is not the cell's new name";
+        }
+        EXPECT_EQ(renamed, c.renamed);
+        const auto described = told.Of(QAccessible::DescriptionChanged);
+        if (c.play.empty()) {
+            EXPECT_TRUE(described.empty()) << "a turn that changed nothing told of a change";
+        } else {
+            ASSERT_EQ(described.size(), 1u) << "the cursor is hidden: only the board is told";
+            EXPECT_EQ(described[0].object, window.centralWidget());
+            EXPECT_EQ(described[0].description.toStdString(), c.play);
+        }
+    }
+}
+
+TEST_F(BoardAccessibleTest, APlayedCursorCellHearsTheStateOfPlayAfterItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
+    Keys({Qt::Key_Right, Qt::Key_Right});
+    told.events.clear();
+    Press(Qt::Key_Return);  // the cat is caught
+    ASSERT_FALSE(told.events.empty());
+    const auto& last = told.events.back();
+    EXPECT_EQ(last.type, QAccessible::DescriptionChanged);
+    EXPECT_EQ(last.object, Cell(62)) << "the focused cell must be told last, so that a reader says it";
+    EXPECT_EQ(last.name.toStdString(), "ряд 6, место 7: занято");
+    EXPECT_EQ(last.description.toStdString(), "Котик пойман, игра окончена");
+}
+
+TEST_F(BoardAccessibleTest, ASizeChangeRenamesNothing)
+{
+    told.events.clear();
+    for (const char* size : {"mnuSize28", "mnuSize56", "mnuSize42"}) Item(size).trigger();
+    EXPECT_TRUE(told.Of(QAccessible::NameChanged).empty());
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryCellNamed());
+}
+
+// Pressing a cell does what a click on it does: the same turn from the same game.
+TEST_F(BoardAccessibleTest, PressingACellPlaysItAsAClickDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> path;
+        int cell;
+        std::vector<float> draws;  // what the turn draws, the same both ways
+    };
+    const std::vector<Case> cases{
+        {"a free cell", {}, 5, {0.3f}},
+        {"a blocked cell", {}, 111, {}},
+        {"the cat's cell", {50}, 50, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState byClick;
+        for (const bool press : {false, true}) {
+            ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+            ASSERT_NO_FATAL_FAILURE(WalkCat(c.path));
+            random.Script(c.draws);
+            if (press) {
+                CellAt(c.cell).actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            } else {
+                Click(c.cell);
+            }
+            EXPECT_TRUE(random.Exhausted()) << (press ? "the press" : "the click") << " drew fewer values";
+            if (!press) {
+                byClick = State();
+                continue;
+            }
+            EXPECT_EQ(State().Board, byClick.Board);
+            EXPECT_EQ(State().CatCell, byClick.CatCell);
+            EXPECT_EQ(State().Shown, State().Board);
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(WalkCat(PathToTheRing));
+    Click(100);
+    ASSERT_EQ(State().CatCell, 0);
+    const CellArray next = NextNewGame();
+    CellAt(7).actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(State().Board, next) << "after the escape a press must start the next game";
+}
+
+// Start-up paints every cell before the window is shown, when no reader can have read them:
+// with a screen reader on that would be 121 names told for nothing.
+TEST(BoardAccessibleStartUp, NothingIsToldBeforeTheWindowIsShown)
+{
+    test::AccessibilityRecorder told;
+    test::ScriptedRandom random;
+    frmMain window(random);
+    AttachBoardAccessibility(window);
+    window.findChild<QAction*>(QStringLiteral("mnuNew"))->trigger();
+    EXPECT_TRUE(told.Of(QAccessible::NameChanged).empty());
+    EXPECT_TRUE(told.Of(QAccessible::DescriptionChanged).empty());
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QAction*>(QStringLiteral("mnuNew"))->trigger();
+    EXPECT_FALSE(told.Of(QAccessible::NameChanged).empty()) << "a new game in the shown window told no names";
+}
+
+}  // namespace
+}  // namespace tamrivo

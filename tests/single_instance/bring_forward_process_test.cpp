@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: MIT
+// A later start brings the running game to the front, under a real window manager, and nothing
+// else that knocks at the game's door moves it or lets a second copy run.
+#include "tests/support/game_process.h"
+#include "single_instance/activation_request.h"
+#include "tests/support/x_desktop.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using tamrivo::testing::ConnectToTheMark;
+using tamrivo::testing::Desktop;
+using tamrivo::testing::Ends;
+using tamrivo::testing::HoldsTheMark;
+using tamrivo::testing::Kill;
+using tamrivo::testing::Session;
+
+constexpr uid_t Nobody = 65534;
+constexpr int MostMsForARefusedStart = 500;  // "well under a second", on a busy machine too
+constexpr int MostMsToComeForward = 1000;
+
+// The game's one-copy name, to knock on as others do.
+// The user who plays: the test's own, also in a child that acts as another user.
+const uid_t Player = ::geteuid();
+
+// A refused start ends on its own, quickly, with status 0 and without a word.
+void ExpectRefusedQuicklyAndSilently(QProcess& copy)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(Ends(copy, 5000)) << "the later start kept running";
+    EXPECT_LT(timer.elapsed(), MostMsForARefusedStart) << "the later start took " << timer.elapsed() << " ms to end";
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_EQ(copy.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(copy.readAllStandardError().toStdString(), "");
+}
+
+// A forked child that acts as another user, ended (if it has not ended) when the test is done.
+struct ChildProcess {
+    explicit ChildProcess(pid_t forked) : pid(forked) {}
+    ~ChildProcess() { End(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    void End() const
+    {
+        if (pid <= 0 || ended) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ended = true;
+    }
+
+    const pid_t pid;
+    mutable bool ended = false;
+};
+
+// The game on a private X server with openbox, shown and active.
+class OnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tamrivo::testing::NeedOrSkip(Desktop::Available(), "Xvfb, openbox, xdotool, xwininfo and ImageMagick's import");
+        if (IsSkipped() || HasFatalFailure()) return;
+        desktop_.emplace();
+        ASSERT_TRUE(desktop_->Started()) << "Xvfb or openbox did not start";
+        session.Set("DISPLAY", desktop_->Display());
+        session.Set("QT_QPA_PLATFORM", "xcb");
+        game_ = session.Start();
+        const std::vector<xcb_window_t> windows = Desk().WindowsOf(game_->processId());
+        ASSERT_EQ(windows.size(), 1u) << "the game showed no window, or more than one";
+        window_ = windows.front();
+        ASSERT_TRUE(Desk().Within(5000, [&] { return Desk().ActiveWindow() == window_; })) << "the game came up inactive";
+    }
+
+    void TearDown() override
+    {
+        if (game_) {
+            ::kill(static_cast<pid_t>(game_->processId()), SIGCONT);
+            Kill(*game_);
+        }
+    }
+
+    Desktop& Desk() { return *desktop_; }
+    QProcess& Game() { return *game_; }
+    pid_t GamePid() const { return static_cast<pid_t>(game_->processId()); }
+    xcb_window_t Window() const { return window_; }
+
+    // Minimised, inactive, and staying so. Asked again if need be: a game that was frozen and
+    // thawed can lose the first request in the window manager's catching up with it, and a
+    // game that had many later starts may still be answering the last of them.
+    void MinimiseTheGame()
+    {
+        const auto minimised = [&] { return Desk().IsMinimised(window_) && Desk().ActiveWindow() != window_; };
+        bool stays = false;
+        for (int attempt = 0; attempt < 10 && !stays; ++attempt) {
+            Desk().Minimise(window_);
+            stays = Desk().Within(1000, minimised) && !Desk().Within(300, [&] { return !minimised(); });
+        }
+        ASSERT_TRUE(stays) << "the game did not minimise, or did not stay minimised";
+    }
+
+    // Shown, not minimised and active within a second.
+    bool CameForward()
+    {
+        return Desk().Within(MostMsToComeForward, [&] {
+            return Desk().IsViewable(window_) && !Desk().IsMinimised(window_) && Desk().ActiveWindow() == window_;
+        });
+    }
+
+    // The window's picture, once two in a row agree (a window is mapped before it is painted).
+    QImage SettledPicture()
+    {
+        QImage last;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            QImage next = QImage::fromData(Desk().Picture(window_), "PNG");
+            if (!next.isNull() && next == last) return next;
+            last = std::move(next);
+            ::usleep(100 * 1000);
+        }
+        return QImage();
+    }
+
+    // A later start that the player makes, refused at once; then the game must come forward.
+    void StartAgainAndExpectItForward(const Session& from)
+    {
+        auto later = from.Start();
+        ExpectRefusedQuicklyAndSilently(*later);
+        EXPECT_TRUE(CameForward()) << "a later start did not bring the game forward";
+    }
+
+    Session session;
+
+private:
+    std::optional<Desktop> desktop_;
+    std::unique_ptr<QProcess> game_;
+    xcb_window_t window_ = 0;
+};
+
+// How the player lost sight of the game, and what the launcher handed the later start.
+struct LaterStart {
+    const char* name;
+    bool minimised;  // else covered by another program's window with the focus
+    std::function<std::string(uint32_t serverTime)> startupId;  // empty: none given
+    bool idPassedOn;
+};
+
+void PrintTo(const LaterStart& row, std::ostream* out) { *out << row.name; }
+
+std::string NoId(uint32_t) { return {}; }
+std::string IdWithTime(uint32_t now) { return "launcher/tamrivo/7-1-testhost_TIME" + std::to_string(now); }
+std::string IdWithoutTime(uint32_t) { return "launcher-without-time-42"; }
+std::string UnsafeId(uint32_t now) { return "launcher \"x\"\x1b[2J_TIME" + std::to_string(now); }
+
+const LaterStart LaterStarts[] = {
+    {"MinimisedWithoutLauncherId", true, NoId, false},
+    {"MinimisedWithStartupId", true, IdWithTime, true},
+    {"CoveredWithoutLauncherId", false, NoId, false},
+    {"CoveredWithStartupId", false, IdWithTime, true},
+    {"CoveredWithStartupIdWithoutTime", false, IdWithoutTime, true},
+    {"MinimisedWithUnsafeStartupId", true, UnsafeId, false},
+};
+
+class ASecondStart : public OnDesktop, public ::testing::WithParamInterface<LaterStart> {};
+
+TEST_P(ASecondStart, BringsTheGameForwardAsItWas)
+{
+    const LaterStart& row = GetParam();
+    const QImage before = SettledPicture();
+    ASSERT_FALSE(before.isNull()) << "no settled picture of the window";
+    if (row.minimised) {
+        MinimiseTheGame();
+    } else {
+        const xcb_window_t other = Desk().OpenOtherWindow();
+        ASSERT_TRUE(Desk().Within(5000, [&] { return Desk().ActiveWindow() == other; })) << "the other window has no focus";
+    }
+    if (HasFatalFailure()) return;
+
+    const std::string id = row.startupId(Desk().ServerTime());
+    if (!id.empty()) session.Set("DESKTOP_STARTUP_ID", QString::fromStdString(id));
+    StartAgainAndExpectItForward(session);
+
+    // The window may come forward before the id reaches it and the root window: some waiting.
+    std::vector<std::string> removals;
+    const auto passedOn = [&] {
+        removals.clear();
+        for (const std::string& message : Desk().StartupMessages()) {
+            if (message.starts_with("remove:")) removals.push_back(message);
+        }
+        return Desk().StartupIdOf(Window()) == id && removals == std::vector<std::string>{"remove: ID=" + id};
+    };
+    if (row.idPassedOn) {
+        EXPECT_TRUE(Desk().Within(2000, passedOn)) << "the id is not on the window (" << Desk().StartupIdOf(Window())
+                                                   << "), or the launcher's start-up feedback did not end for it";
+    } else {
+        ::usleep(300 * 1000);
+        EXPECT_EQ(Desk().StartupIdOf(Window()), "");
+        EXPECT_FALSE(passedOn()) << "the id was passed on";
+        EXPECT_EQ(removals, std::vector<std::string>{}) << "start-up feedback ended for an id not passed on";
+    }
+    EXPECT_TRUE(Desk().Within(2000, [&] { return SettledPicture() == before; })) << "the window does not look as it did";
+    EXPECT_TRUE(HoldsTheMark(Game(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(BringForward, ASecondStart, ::testing::ValuesIn(LaterStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using BringForward = OnDesktop;
+
+TEST_F(BringForward, AFrozenGameNeitherHoldsUpALaterStartNorLetsItThrough)
+{
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(::kill(GamePid(), SIGSTOP), 0);
+    auto later = session.Start();
+    ExpectRefusedQuicklyAndSilently(*later);
+    EXPECT_TRUE(HoldsTheMark(Game(), 0));
+    EXPECT_TRUE(Desk().IsMinimised(Window()));
+
+    // The request waited for the game; once it runs again it answers.
+    ASSERT_EQ(::kill(GamePid(), SIGCONT), 0);
+    EXPECT_TRUE(CameForward()) << "the start made while the game was frozen was not answered";
+}
+
+TEST_F(BringForward, AfterThousandsOfRefusedStartsTheGameStillAnswers)
+{
+    constexpr int Starts = 5000;
+    constexpr int AtATime = 8;
+    for (int started = 0; started < Starts; started += AtATime) {
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < AtATime; ++i) copies.push_back(session.Start());
+        for (auto& copy : copies) {
+            ASSERT_TRUE(Ends(*copy)) << "start " << started << " ran a second copy";
+            ASSERT_EQ(copy->exitCode(), 0);
+        }
+    }
+    EXPECT_TRUE(HoldsTheMark(Game(), 0));
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+    StartAgainAndExpectItForward(session);
+}
+
+// Someone of this user's, or another, who knocks on the game's door without a request of
+// this user's: sends `bytes`, keeps sending while `endless`, and closes, or holds the connection
+// open until the test ends when `heldOpen`.
+struct Knock {
+    const char* name;
+    bool anotherUser;
+    std::string bytes;
+    bool endless;
+    bool heldOpen;
+};
+
+void PrintTo(const Knock& row, std::ostream* out) { *out << row.name; }
+
+const Knock Knocks[] = {
+    {"AnotherUsersWholeRequest", true, tamrivo::Encode({}), false, false},
+    {"AnotherUsersRequestHeldOpen", true, tamrivo::Encode({}), false, true},
+    {"Garbage", false, "\x7f\x01GET / HTTP/1.0\r\n\r\n\xff", false, false},
+    {"ARequestWithGarbageAfterIt", false, tamrivo::Encode({}) + "x11 \n", false, false},
+    {"TooLongARequest", false, tamrivo::Encode({}) + std::string(2 * tamrivo::MaxActivationRequestLength, 'x'), false, false},
+    {"SilentAndHeldOpen", false, "", false, true},
+    {"AnEndlessStream", false, std::string(4096, 'x'), true, true},
+};
+
+// System calls only, so that it may run in a child forked from the threaded test program.
+void KnockOnTheDoor(const Knock& row, const std::atomic<bool>& stop)
+{
+    const int connection = ConnectToTheMark(Player);
+    if (connection < 0) return;
+    do {
+        if (::send(connection, row.bytes.data(), row.bytes.size(), MSG_NOSIGNAL) < 0) break;
+    } while (row.endless && !stop);
+    while (row.heldOpen && !stop) ::usleep(10 * 1000);
+    ::close(connection);
+}
+
+class AKnock : public OnDesktop, public ::testing::WithParamInterface<Knock> {};
+
+TEST_P(AKnock, IsIgnoredAndTheGameKeepsAnswering)
+{
+    const Knock& row = GetParam();
+    if (row.anotherUser) tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to connect as another user");
+    if (IsSkipped() || HasFatalFailure()) return;
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+
+    std::atomic<bool> stop = false;
+    std::thread knocker;
+    const ChildProcess child(row.anotherUser ? ::fork() : 0);
+    if (row.anotherUser) {
+        if (child.pid == 0) {
+            if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(1);
+            KnockOnTheDoor(row, stop);
+            ::_exit(0);
+        }
+        ASSERT_GT(child.pid, 0);
+    } else {
+        knocker = std::thread([&row, &stop] { KnockOnTheDoor(row, stop); });
+    }
+
+    EXPECT_FALSE(Desk().Within(500, [&] { return !Desk().IsMinimised(Window()); })) << "the knock moved the game";
+    // While the knock goes on, a real later start is answered at once.
+    StartAgainAndExpectItForward(session);
+    stop = true;
+    if (knocker.joinable()) knocker.join();
+    EXPECT_EQ(Game().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(BringForward, AKnock, ::testing::ValuesIn(Knocks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another user floods the game's name with connections, as fast as one process can, closing
+// each at once or holding thousands open; the game may be frozen by its player meanwhile.
+struct Flood {
+    const char* name;
+    bool heldOpen;
+    bool gameFrozen;
+};
+
+void PrintTo(const Flood& row, std::ostream* out) { *out << row.name; }
+
+const Flood Floods[] = {
+    {"ClosedAtOnce", false, false},
+    {"HeldOpen", true, false},
+    {"ClosedAtOnceOnAFrozenGame", false, true},
+    {"HeldOpenOnAFrozenGame", true, true},
+};
+
+constexpr int MostHeldOpen = 6000;  // more than the longest listen queue, 4096
+
+// Floods until killed; writes a byte to `ready` once the queue has been found full, or once
+// as many connections as the queue holds were made. System calls only (a forked child).
+[[noreturn]] void FloodTheName(const Flood& row, int ready)
+{
+    static int held[MostHeldOpen];
+    int count = 0;
+    bool told = false;
+    for (long attempts = 1;; ++attempts) {
+        const int fd = ConnectToTheMark(Player, true);
+        const bool queueFull = fd < 0;
+        if (fd >= 0 && !row.heldOpen) ::close(fd);
+        if (fd >= 0 && row.heldOpen) {
+            if (count == MostHeldOpen) {
+                ::close(held[0]);
+                ::memmove(held, held + 1, sizeof held - sizeof held[0]);
+                --count;
+            }
+            held[count++] = fd;
+        }
+        if (!told && (queueFull || attempts >= 4096)) {
+            told = ::write(ready, "!", 1) == 1;
+        }
+    }
+}
+
+class AFlood : public OnDesktop, public ::testing::WithParamInterface<Flood> {};
+
+TEST_P(AFlood, OfAnotherUsersConnectionsNeverLetsASecondCopyRun)
+{
+    const Flood& row = GetParam();
+    tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to connect as another user");
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (row.gameFrozen) {
+        ASSERT_EQ(::kill(GamePid(), SIGSTOP), 0);
+    }
+
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const ChildProcess flooder(::fork());
+    if (flooder.pid == 0) {
+        const rlimit enough{MostHeldOpen + 64, MostHeldOpen + 64};
+        if (::setrlimit(RLIMIT_NOFILE, &enough) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(1);
+        FloodTheName(row, ready[1]);
+    }
+    ASSERT_GT(flooder.pid, 0);
+    ::close(ready[1]);
+    char byte = 0;
+    const bool flooding = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ASSERT_TRUE(flooding) << "the flood did not get going";
+
+    for (int start = 0; start < 20; ++start) {
+        auto later = session.Start();
+        ASSERT_TRUE(Ends(*later, 3000)) << "start " << start << " during the flood ran a second copy";
+        EXPECT_EQ(later->exitCode(), 0);
+    }
+    flooder.End();
+
+    // After the flood the game plays on, and answers; first the starts made during the flood
+    // that found room in the queue, if any.
+    if (row.gameFrozen) {
+        ASSERT_EQ(::kill(GamePid(), SIGCONT), 0);
+    }
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+    StartAgainAndExpectItForward(session);
+    EXPECT_EQ(Game().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(BringForward, AFlood, ::testing::ValuesIn(Floods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

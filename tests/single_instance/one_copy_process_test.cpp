@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+// The built game started as separate processes: one running copy per user, whatever the setting.
+#include "tests/support/game_process.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using tamrivo::testing::Ends;
+using tamrivo::testing::HoldsTheMark;
+using tamrivo::testing::Kill;
+using tamrivo::testing::Session;
+
+// A refused copy ends on its own, with status 0 and without a word.
+void ExpectRefusedSilently(QProcess& copy)
+{
+    ASSERT_TRUE(Ends(copy)) << "the second copy kept running";
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_EQ(copy.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(copy.readAllStandardError().toStdString(), "");
+}
+
+TEST(OneCopy, ASecondCopyEndsAtOnceSilentlyAndTheFirstRunsOn)
+{
+    Session session;
+    auto first = session.Start();
+    ASSERT_TRUE(HoldsTheMark(*first));
+
+    auto second = session.Start();
+    ExpectRefusedSilently(*second);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(HoldsTheMark(*first, 0)) << "the second copy took the first one's mark";
+    Kill(*first);
+}
+
+// A refused copy never reaches the window system: here it has none to reach.
+TEST(OneCopy, ASecondCopyIsRefusedBeforeItLooksForAWindowSystem)
+{
+    Session session;
+    auto first = session.Start();
+    ASSERT_TRUE(HoldsTheMark(*first));
+
+    Session noWindowSystem;
+    noWindowSystem.Unset("QT_QPA_PLATFORM");
+    auto second = noWindowSystem.Start();
+    ExpectRefusedSilently(*second);
+    Kill(*first);
+}
+
+// What may differ between two starts of the same user: none of it may matter.
+struct Setting {
+    const char* name;
+    std::function<void(Session&)> apply;
+};
+
+void PrintTo(const Setting& row, std::ostream* out) { *out << row.name; }
+
+const Setting Settings[] = {
+    {"NoRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }},
+    {"MissingRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/nonexistent/runtime"); }},
+    {"ReadOnlyRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/proc"); }},
+    {"NoHome", [](Session& s) { s.Unset("HOME"); }},
+    {"AnotherWorkingFolder", [](Session& s) { s.SetWorkingFolder("/"); }},
+    {"AnotherHostNameVariable", [](Session& s) { s.Set("HOSTNAME", "renamed-laptop"); }},
+};
+
+class TwoStarts : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(TwoStarts, AgreeWhicheverStartedInTheOtherSetting)
+{
+    for (const bool otherSettingFirst : {false, true}) {
+        SCOPED_TRACE(otherSettingFirst ? "the first start in the other setting" : "the second start in the other setting");
+        Session plain;
+        Session other;
+        GetParam().apply(other);
+        auto first = (otherSettingFirst ? other : plain).Start();
+        ASSERT_TRUE(HoldsTheMark(*first));
+        auto second = (otherSettingFirst ? plain : other).Start();
+        ExpectRefusedSilently(*second);
+        EXPECT_EQ(first->state(), QProcess::Running);
+        Kill(*first);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneCopy, TwoStarts, ::testing::ValuesIn(Settings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files that an older lock, a crash or anyone else left in the runtime folder.
+struct LeftFile {
+    const char* name;
+    QByteArray content;
+};
+
+void PrintTo(const LeftFile& row, std::ostream* out) { *out << row.name; }
+
+const LeftFile LeftFiles[] = {
+    {"Empty", ""},
+    {"Garbage", "\x7f\x01 not a lock\n"},
+    {"ALiveProcessOfAnotherProgram", "1\ninit\nthis-host\n"},
+    {"AnotherHostName", QByteArray::number(::getpid()) + "\ntamrivo\nold-host-name\n"},
+};
+
+class FileInRuntimeFolder : public ::testing::TestWithParam<LeftFile> {};
+
+TEST_P(FileInRuntimeFolder, DoesNotKeepThePlayerOut)
+{
+    Session session;
+    for (const char* name : {"tamrivo.lock", "Tamrivo.lock"}) {
+        QFile file(session.RuntimeFolder() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().content);
+    }
+    auto game = session.Start();
+    EXPECT_TRUE(HoldsTheMark(*game)) << "the game did not start";
+    EXPECT_FALSE(Ends(*game, 500)) << "the game ended: exit code " << game->exitCode();
+    Kill(*game);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneCopy, FileInRuntimeFolder, ::testing::ValuesIn(LeftFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OneCopy, ACopyKilledOutrightDoesNotLockThePlayerOut)
+{
+    Session session;
+    auto killed = session.Start();
+    ASSERT_TRUE(HoldsTheMark(*killed));
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(Ends(*killed));
+
+    auto next = session.Start();
+    EXPECT_TRUE(HoldsTheMark(*next)) << "the next start did not take over";
+    EXPECT_FALSE(Ends(*next, 500)) << "the next start ended: exit code " << next->exitCode();
+    Kill(*next);
+}
+
+TEST(OneCopy, TheGameKeepsNoFileInTheUsersFolders)
+{
+    Session session;
+    auto game = session.Start();
+    ASSERT_TRUE(HoldsTheMark(*game));
+    EXPECT_EQ(session.FilesLeft(), "") << "while it runs";
+    game->terminate();  // SIGTERM closes the window as the close box does
+    ASSERT_TRUE(Ends(*game));
+    EXPECT_EQ(game->exitCode(), 0);
+    EXPECT_EQ(session.FilesLeft(), "") << "after it ended";
+}
+
+TEST(OneCopy, OfEightCopiesStartedTogetherExactlyOneRuns)
+{
+    constexpr int Copies = 8;
+    Session session;
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        tamrivo::testing::Gate gate;
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < Copies; ++i) copies.push_back(session.StartBehind(gate));
+        ASSERT_TRUE(gate.WaitForArrivals(Copies)) << "not every copy reached the gate";
+        gate.Open();
+
+        // The refused copies end by themselves within moments; the one left must hold the mark.
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<QProcess*> running;
+        do {
+            running.clear();
+            for (auto& copy : copies) {
+                if (!Ends(*copy, 5)) running.push_back(copy.get());
+            }
+        } while (running.size() > 1 && timer.elapsed() < 5000);
+        ASSERT_EQ(running.size(), 1u) << "exactly one copy must keep running";
+        QProcess* survivor = running.front();
+        EXPECT_TRUE(HoldsTheMark(*survivor));
+        EXPECT_FALSE(Ends(*survivor, 200));
+        for (auto& copy : copies) {
+            if (copy.get() != survivor) {
+                EXPECT_EQ(copy->exitCode(), 0);
+            }
+        }
+        survivor->terminate();
+        ASSERT_TRUE(Ends(*survivor));
+        EXPECT_EQ(survivor->exitCode(), 0);
+    }
+}
+
+// Each user's copies have their own name; the other user here is "nobody".
+TEST(OneCopy, AnotherUsersCopyAndThisUsersDoNotBlockEachOther)
+{
+    tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to start a copy as another user");
+    if (IsSkipped() || HasFatalFailure()) return;
+    constexpr uid_t Nobody = 65534;
+    Session session;
+
+    auto theirs = session.StartAs(Nobody);
+    ASSERT_TRUE(HoldsTheMark(*theirs, 10000, Nobody)) << "another user's copy did not start";
+    auto ours = session.Start();
+    EXPECT_TRUE(HoldsTheMark(*ours)) << "another user's copy kept this user's out";
+    Kill(*theirs);
+
+    auto theirsAgain = session.StartAs(Nobody);
+    EXPECT_TRUE(HoldsTheMark(*theirsAgain, 10000, Nobody)) << "this user's copy kept another user's out";
+    Kill(*theirsAgain);
+    Kill(*ours);
+}
+
+}  // namespace

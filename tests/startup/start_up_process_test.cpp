@@ -1,0 +1,372 @@
+// SPDX-License-Identifier: MIT
+// The built game's start as a process: without a window system, with toolkit options on the
+// command line, in odd environments, and on a real X server.
+#include "tests/support/game_process.h"
+#include "tests/support/x_server_fixture.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <ostream>
+#include <utility>
+
+namespace {
+
+using tamrivo::testing::BusDaemon;
+using tamrivo::testing::Ends;
+using tamrivo::testing::HoldsTheMark;
+using tamrivo::testing::Kill;
+using tamrivo::testing::OnXServer;
+using tamrivo::testing::ProcessesWithEnvironment;
+using tamrivo::testing::Session;
+using tamrivo::testing::XServer;
+
+const QString DeadDisplay = tamrivo::testing::UnusedDisplay();
+
+struct Environment {
+    const char* name;
+    std::function<void(Session&)> apply;
+    QString named;  // what the line about a missing window system must name
+};
+
+void PrintTo(const Environment& row, std::ostream* out) { *out << row.name; }
+
+const Environment NoWindowSystems[] = {
+    {"NoDisplay", [](Session&) {}, "no X11 display is set"},
+    {"DeadXServer", [](Session& s) { s.Set("DISPLAY", DeadDisplay); }, "X11 display \"" + DeadDisplay + "\""},
+    {"WaylandSessionWithoutCompositor",
+     [](Session& s) {
+         s.Set("XDG_SESSION_TYPE", "wayland");
+         s.Set("WAYLAND_DISPLAY", "tamrivo-test-no-compositor");
+     },
+     "Wayland display \"tamrivo-test-no-compositor\""},
+    // A platform that starts but finds no screen, where the window would be made.
+    {"FrameBufferWithoutScreen", [](Session& s) { s.Set("QT_QPA_PLATFORM", "linuxfb:fb=/dev/tamrivo-test-none"); },
+     "Qt platform \"linuxfb:fb=/dev/tamrivo-test-none\""},
+    // libwayland has a word of its own about a missing runtime folder.
+    {"WaylandWithoutRuntimeFolder",
+     [](Session& s) {
+         s.Unset("XDG_RUNTIME_DIR");
+         s.Set("QT_QPA_PLATFORM", "wayland");
+     },
+     "Qt platform \"wayland\""},
+    // What the variables hold reaches the terminal as text, never as control sequences.
+    {"ControlCharactersInTheVariables",
+     [](Session& s) {
+         s.Set("QT_QPA_PLATFORM", "\x1b[31mxcb");
+         s.Set("WAYLAND_DISPLAY", "\x1b]0;owned\x07");
+         s.Set("DISPLAY", DeadDisplay + "\x1b[2J");
+     },
+     R"(Qt platform "\x1b[31mxcb", Wayland display "\x1b]0;owned\x07", X11 display ")" + DeadDisplay + R"(\x1b[2J")"},
+};
+
+class WithoutWindowSystem : public ::testing::TestWithParam<Environment> {};
+
+TEST_P(WithoutWindowSystem, TheGameSaysSoInOneLineAndEndsWithStatusOne)
+{
+    Session session;
+    session.Unset("QT_QPA_PLATFORM");  // let the toolkit choose, as for a player
+    GetParam().apply(session);
+    auto game = session.Start();
+    ASSERT_TRUE(Ends(*game, 10000)) << "the game kept running";
+    EXPECT_EQ(game->exitStatus(), QProcess::NormalExit) << "the game crashed or aborted";
+    EXPECT_EQ(game->exitCode(), 1);
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
+    const QString said = QString::fromLocal8Bit(game->readAllStandardError());
+    EXPECT_TRUE(said.startsWith("tamrivo: no window system could be opened (")) << said.toStdString();
+    EXPECT_TRUE(said.contains(GetParam().named)) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(")\n") && said.count('\n') == 1) << "not one line: " << said.toStdString();
+    EXPECT_FALSE(said.contains(QRegularExpression("[\\x00-\\x09\\x0b-\\x1f\\x7f]"))) << "control characters reached the terminal";
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, WithoutWindowSystem, ::testing::ValuesIn(NoWindowSystems),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Environment QuietSettings[] = {
+    {"Plain", [](Session&) {}, {}},
+    {"NoRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }, {}},
+    {"UnusableRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/proc"); }, {}},
+    {"RuntimeFolderOpenToAll", [](Session& s) { ::chmod(s.RuntimeFolder().toLocal8Bit().constData(), 0777); }, {}},
+    {"MissingRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/nonexistent/runtime"); }, {}},
+    {"RuntimeFolderNotMadeYet", [](Session& s) { s.Set("XDG_RUNTIME_DIR", s.Value("TMPDIR") + "/runtime"); }, {}},
+    {"NoHome", [](Session& s) { s.Unset("HOME"); }, {}},
+    {"CLocale", [](Session& s) { s.Set("LC_ALL", "C"); }, {}},
+    {"AScaleFromOneToEight", [](Session& s) { s.Set("QT_SCALE_FACTOR", "2"); }, {}},
+    {"ScreenScales", [](Session& s) { s.Set("QT_SCREEN_SCALE_FACTORS", "1.5;HDMI-1=2;"); }, {}},
+    {"EmptyScale", [](Session& s) { s.Set("QT_SCALE_FACTOR", ""); }, {}},
+};
+
+class QuietStart : public ::testing::TestWithParam<Environment> {};
+
+// Nor does it leave anything in the user's folders: in particular Qt, with no usable runtime
+// folder, would make one in the temporary folder.
+TEST_P(QuietStart, ANormalRunPrintsNothingAndLeavesNothing)
+{
+    Session session;
+    GetParam().apply(session);
+    auto game = session.Start();
+    ASSERT_TRUE(HoldsTheMark(*game));
+    QThread::msleep(700);  // past the showing of the window, where the toolkit may have its say
+    game->terminate();
+    ASSERT_TRUE(Ends(*game));
+    EXPECT_EQ(game->exitCode(), 0);
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
+    EXPECT_EQ(session.FilesLeft(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, QuietStart, ::testing::ValuesIn(QuietSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnXServer, AfterTheRunningCopyIsKilledTheNextStartShowsItsWindow)
+{
+    auto killed = session.Start();
+    ASSERT_NE(Server().ShownWindow(), 0u);
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(Ends(*killed));
+    ASSERT_EQ(Server().ShownWindow(0), 0u);
+
+    auto next = session.Start();
+    EXPECT_NE(Server().ShownWindow(), 0u) << "the new start showed no window";
+    next->terminate();
+    ASSERT_TRUE(Ends(*next));
+    EXPECT_EQ(next->exitCode(), 0);
+    EXPECT_EQ(session.FilesLeft(), "");
+}
+
+// Options that the toolkit would take from a command line; the game reads none.
+struct Options {
+    const char* name;
+    QStringList arguments;
+};
+
+void PrintTo(const Options& row, std::ostream* out) { *out << row.name; }
+
+const Options ToolkitOptions[] = {
+    {"Reverse", {"-reverse"}},
+    {"AnotherDisplay", {"-display", DeadDisplay}},
+    {"AnotherPlatform", {"-platform", "offscreen"}},
+    {"AnotherStyle", {"-style", "windows"}},
+};
+
+class CommandLine : public OnXServer, public ::testing::WithParamInterface<Options> {};
+
+TEST_P(CommandLine, ChangesNothing)
+{
+    auto plain = session.Start();
+    const unsigned long plainWindow = Server().ShownWindow();
+    ASSERT_NE(plainWindow, 0u);
+    const QImage expected = MenuBar(plainWindow);
+    ASSERT_FALSE(expected.isNull()) << "no settled picture of the window";
+    Kill(*plain);
+
+    auto given = session.Start(GetParam().arguments);
+    const unsigned long window = Server().ShownWindow();
+    ASSERT_NE(window, 0u) << "no window on the display in DISPLAY";
+    const QImage shown = MenuBar(window);
+    ASSERT_FALSE(shown.isNull()) << "the window's picture never settled";
+    EXPECT_TRUE(shown == expected) << "the menu bar looks different";
+    given->terminate();
+    ASSERT_TRUE(Ends(*given));
+    EXPECT_EQ(given->exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, CommandLine, ::testing::ValuesIn(ToolkitOptions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnXServer, ANormalRunPrintsNothingEvenWhereTheToolkitFallsBackToX)
+{
+    session.Unset("QT_QPA_PLATFORM");  // let the toolkit choose, as for a player
+    session.Set("XDG_SESSION_TYPE", "wayland");  // so it looks for Wayland first
+    auto game = session.Start();
+    ASSERT_NE(Server().ShownWindow(), 0u);
+    game->terminate();
+    ASSERT_TRUE(Ends(*game));
+    EXPECT_EQ(game->exitCode(), 0);
+    EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
+}
+
+// Scale values the toolkit would take but cannot draw at, or that are no number at all.
+struct IgnoredSetting {
+    const char* name;
+    const char* variable;
+    QString value;
+    QString printed;  // in the line that names it
+};
+
+void PrintTo(const IgnoredSetting& row, std::ostream* out) { *out << row.name; }
+
+const IgnoredSetting IgnoredScales[] = {
+    {"ThreeQuarters", "QT_SCALE_FACTOR", "0.75", "\"0.75\""},
+    {"Half", "QT_SCALE_FACTOR", "0.5", "\"0.5\""},
+    {"JustBelowOne", "QT_SCALE_FACTOR", "0.9", "\"0.9\""},
+    {"Zero", "QT_SCALE_FACTOR", "0", "\"0\""},
+    {"MinusOne", "QT_SCALE_FACTOR", "-1", "\"-1\""},
+    {"FiftySix", "QT_SCALE_FACTOR", "56", "\"56\""},
+    {"AThousand", "QT_SCALE_FACTOR", "1000", "\"1000\""},
+    {"ABillion", "QT_SCALE_FACTOR", "1e9", "\"1e9\""},
+    {"Tiny", "QT_SCALE_FACTOR", "1e-300", "\"1e-300\""},
+    {"NotANumber", "QT_SCALE_FACTOR", "nan", "\"nan\""},
+    {"Infinite", "QT_SCALE_FACTOR", "inf", "\"inf\""},
+    {"MinusInfinite", "QT_SCALE_FACTOR", "-inf", "\"-inf\""},
+    {"Letters", "QT_SCALE_FACTOR", "abc", "\"abc\""},
+    {"ControlCharacters", "QT_SCALE_FACTOR", "\x1b[31m2", R"("\x1b[31m2")"},
+    {"ScreenBelowOne", "QT_SCREEN_SCALE_FACTORS", "0.5", "\"0.5\""},
+    {"NamedScreenBelowOne", "QT_SCREEN_SCALE_FACTORS", "screen=0.5", "\"screen=0.5\""},
+    {"ScreenABillion", "QT_SCREEN_SCALE_FACTORS", "1e9", "\"1e9\""},
+    {"ScreenInfinite", "QT_SCREEN_SCALE_FACTORS", "inf", "\"inf\""},
+    {"FontDpiABillion", "QT_FONT_DPI", "1000000000", "\"1000000000\""},
+};
+
+// Scale values the toolkit can draw at; Xvfb calls its one screen "screen".
+struct TakenSetting {
+    const char* name;
+    const char* variable;
+    QString value;
+    qreal ratio;  // of the window
+};
+
+void PrintTo(const TakenSetting& row, std::ostream* out) { *out << row.name; }
+
+const TakenSetting TakenScales[] = {
+    {"TwiceForAll", "QT_SCALE_FACTOR", "2", 2},
+    {"OneAndAHalfForTheFirstScreen", "QT_SCREEN_SCALE_FACTORS", "1.5;", 1.5},
+    {"TwiceForTheScreenByName", "QT_SCREEN_SCALE_FACTORS", "screen=2", 2},
+    {"TwiceTheFontResolution", "QT_FONT_DPI", "192", 2},
+};
+
+// Each setting in a game of its own, beside one started without it on the same server.
+template <class Setting>
+class ScaleOnXServer : public OnXServer, public ::testing::WithParamInterface<Setting> {
+protected:
+    struct Shown {
+        QSize size;
+        QImage picture;  // settled; null if it never settled
+        QString said;    // on stderr
+    };
+
+    // The window of a game started with the session as it is, once that game has ended.
+    Shown Window()
+    {
+        auto game = session.Start();
+        const unsigned long window = Server().ShownWindow();
+        Shown shown;
+        if (window != 0) shown = {Server().WindowSize(window), Server().SettledPicture(window), {}};
+        game->terminate();
+        EXPECT_TRUE(Ends(*game)) << "the game kept running";
+        EXPECT_EQ(game->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(game->exitCode(), 0);
+        shown.said = QString::fromLocal8Bit(game->readAllStandardError());
+        return shown;
+    }
+
+    // The window without the setting, and then with it.
+    std::pair<Shown, Shown> Windows()
+    {
+        Shown plain = Window();
+        session.Set(this->GetParam().variable, this->GetParam().value);
+        return {std::move(plain), Window()};
+    }
+};
+
+using IgnoredScale = ScaleOnXServer<IgnoredSetting>;
+
+// Named in one line, and the game starts as if it were unset: the same window at ratio 1.
+TEST_P(IgnoredScale, IsNamedInOneLineAndTheGameStartsAsIfItWereUnset)
+{
+    const auto [plain, given] = Windows();
+    ASSERT_FALSE(plain.picture.isNull()) << "no settled window without the setting";
+    const QString line = QString("tamrivo: ignoring %1=%2, which is not ").arg(GetParam().variable, GetParam().printed);
+    EXPECT_TRUE(given.said.startsWith(line) && given.said.endsWith('\n') && given.said.count('\n') == 1)
+        << given.said.toStdString();
+    ASSERT_FALSE(given.picture.isNull()) << "no settled window with the setting";
+    EXPECT_EQ(given.size, plain.size);
+    const QImage menuBar = given.picture.copy(0, 0, given.picture.width(), 16);
+    EXPECT_TRUE(menuBar == plain.picture.copy(0, 0, plain.picture.width(), 16)) << "the menu bar looks different";
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, IgnoredScale, ::testing::ValuesIn(IgnoredScales),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using TakenScale = ScaleOnXServer<TakenSetting>;
+
+TEST_P(TakenScale, DrawsTheWindowAtItsRatioWithoutAWord)
+{
+    const auto [plain, given] = Windows();
+    ASSERT_FALSE(plain.size.isEmpty()) << "no window without the setting";
+    EXPECT_EQ(given.said.toStdString(), "");
+    EXPECT_EQ(given.size, (QSizeF(plain.size) * GetParam().ratio).toSize());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, TakenScale, ::testing::ValuesIn(TakenScales),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With no session bus in the environment, libdbus (with dbus-x11 installed) would launch one for
+// the game on an X display: a daemon that outlives it, files in the home and runtime folders,
+// and seconds of waiting where the home folder cannot be written.
+const Environment Homes[] = {
+    {"WritableHome", [](Session&) {}, {}},
+    {"UnwritableHome", [](Session& s) { s.Set("HOME", "/proc"); }, {}},
+};
+
+class WithoutSessionBus : public OnXServer, public ::testing::WithParamInterface<Environment> {};
+
+TEST_P(WithoutSessionBus, TheGameLaunchesNoBusOfItsOwn)
+{
+    tamrivo::testing::NeedOrSkip(!QStandardPaths::findExecutable("dbus-launch").isEmpty(),
+                                 "dbus-launch (Debian's dbus-x11), through which a bus would be launched");
+    if (IsSkipped() || HasFatalFailure()) return;
+    session.Unset("DBUS_SESSION_BUS_ADDRESS");
+    GetParam().apply(session);
+    // Whatever the game starts inherits its environment, and this entry is the session's own.
+    const QString mark = "XDG_RUNTIME_DIR=" + session.RuntimeFolder();
+    auto game = session.Start();
+    std::string helpers;
+    QElapsedTimer timer;
+    timer.start();
+    while (Server().ShownWindow(0) == 0 && timer.elapsed() < 10000) helpers += ProcessesWithEnvironment(mark, game->processId());
+    ASSERT_NE(Server().ShownWindow(0), 0u) << "no window";
+    game->terminate();
+    ASSERT_TRUE(Ends(*game));
+    EXPECT_EQ(game->exitCode(), 0);
+    helpers += ProcessesWithEnvironment(mark);
+    EXPECT_EQ(helpers, "") << "programs started by the game";
+    EXPECT_EQ(session.FilesLeft(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, WithoutSessionBus, ::testing::ValuesIn(Homes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A bus that the session has is used as before: it is where a screen reader is found.
+void ExpectTheGameOnTheBus(const Session& session, const XServer& server, const BusDaemon& bus)
+{
+    ASSERT_FALSE(bus.Address().isEmpty()) << "no bus daemon";
+    auto game = session.Start();
+    ASSERT_NE(server.ShownWindow(), 0u) << "no window";
+    EXPECT_TRUE(bus.HasClient(game->processId())) << "the game is not on the session's bus";
+    Kill(*game);
+}
+
+TEST_F(OnXServer, TheGameIsOnTheBusThatTheEnvironmentNames)
+{
+    ExpectTheGameOnTheBus(session, Server(), tamrivo::testing::PrivateSessionBus());
+}
+
+TEST_F(OnXServer, TheGameIsOnTheUserBusInTheRuntimeFolder)
+{
+    const BusDaemon userBus("unix:path=" + session.RuntimeFolder() + "/bus");
+    session.Unset("DBUS_SESSION_BUS_ADDRESS");
+    ExpectTheGameOnTheBus(session, Server(), userBus);
+}
+
+}  // namespace

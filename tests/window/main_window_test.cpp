@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: MIT
+// Drives the real game window with mouse and key events and with its menu items.
+#include "tests/support/window_fixture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include <set>
+
+namespace tamrivo {
+namespace {
+
+using test::Named;
+
+// Records which cell widgets were hidden, which every repaint of a cell does.
+class TouchedCells final : public QObject {
+public:
+    explicit TouchedCells(const BoardView& board)
+    {
+        for (int k = 1; k <= CellCount; ++k) board.imgMap(k)->installEventFilter(this);
+    }
+    std::set<int> cells;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) cells.insert(static_cast<CellWidget*>(watched)->index());
+        return false;
+    }
+};
+
+// A few cells of the bottom-left corner, out of the way of everything the tests play.
+const std::vector<int> CornerBlocked{111, 112, 113};
+// The centre's neighbours but 62: the cat has one way out.
+const std::vector<int> OneWayOut{50, 51, 60, 72, 73};
+// From the centre straight up-left to cell 4 on the ring.
+const std::vector<int> PathToTheRing{50, 38, 27, 15, 4};
+
+class MainWindowTest : public test::WindowTest {
+protected:
+    std::vector<QString> CheckedItems()
+    {
+        std::vector<QString> checked;
+        for (QAction* item : Named<QMenu>(window, "mnuOptions").actions()) {
+            if (item->isChecked()) checked.push_back(item->objectName());
+        }
+        return checked;
+    }
+
+    // A click on a cell the test knows to be free, which must play a turn.
+    void PlayMove(int k)
+    {
+        ASSERT_EQ(State().Board[k], Free) << "cell " << k;
+        const int cat = State().CatCell;
+        Click(k);
+        ASSERT_EQ(State().Board[k], Blocked) << "the click on free cell " << k << " played no turn";
+        ASSERT_NE(State().CatCell, cat) << "the cat did not move";
+    }
+
+    void ExpectShownMatchesBoard()
+    {
+        for (int k = 1; k <= CellCount; ++k) {
+            ASSERT_EQ(State().Shown[k], State().Board[k]) << "cell " << k;
+            ASSERT_EQ(Cell(k)->pixmap().toImage(), pictures.Picture(State().CellWidth, State().Board[k]).toImage())
+                << "cell " << k << " does not show the picture of its code";
+        }
+    }
+
+    PictureSet pictures;
+};
+
+TEST_F(MainWindowTest, StartsWithANewGameSmartCatAnd42PixelPictures)
+{
+    EXPECT_EQ(window.windowTitle(), "Tamrivo");
+    EXPECT_EQ(window.centralWidget()->size(), QSize(556, 439));
+    EXPECT_EQ(State().CellWidth, 42);
+    EXPECT_EQ(State().CellHeight, 39);
+    EXPECT_EQ(State().CatMode, SmartCat);
+    EXPECT_EQ(State().CatCell, CentreCell);
+    EXPECT_EQ(State().Board[CentreCell], CatDownLeft);
+    EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", "mnuSize42"}));
+    ExpectShownMatchesBoard();
+
+    const QColor background = window.centralWidget()->palette().color(QPalette::Window);
+    EXPECT_EQ(background, QColor(198, 199, 198));
+    EXPECT_TRUE(window.centralWidget()->autoFillBackground());
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirNamesAndCaptionsInOrder)
+{
+    struct Entry {
+        const char* name;
+        const char* caption;
+    };
+    const QList<QAction*> menus = window.menuBar()->actions();
+    const Entry menuEntries[] = {{"mnuMenu", "Игра"}, {"mnuOptions", "Настройки"}};
+    ASSERT_EQ(menus.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(menus[i]->text(), menuEntries[i].caption);
+        EXPECT_EQ(menus[i]->menu(), &Named<QMenu>(window, menuEntries[i].name));
+    }
+
+    const QList<QAction*> game = Named<QMenu>(window, "mnuMenu").actions();
+    ASSERT_EQ(game.size(), 1);
+    EXPECT_EQ(game[0], &Item("mnuNew"));
+    EXPECT_EQ(game[0]->text(), "Заново");
+    EXPECT_EQ(game[0]->shortcut(), QKeySequence(Qt::Key_F2));
+
+    const QList<QAction*> options = Named<QMenu>(window, "mnuOptions").actions();
+    const Entry optionEntries[] = {{"mnuDrelkB", "Умный котик"},     {"mnuDrelkA", "Глупый котик"},
+                                   {"r1", ""},                       {"mnuSize56", "Картинки 56 pix"},
+                                   {"mnuSize42", "Картинки 42 pix"}, {"mnuSize28", "Картинки 28 pix"}};
+    ASSERT_EQ(options.size(), static_cast<qsizetype>(std::size(optionEntries)));
+    for (int i = 0; i < options.size(); ++i) {
+        EXPECT_EQ(options[i], &Item(optionEntries[i].name)) << "item " << i;
+        EXPECT_EQ(options[i]->text(), optionEntries[i].caption) << "item " << i;
+        EXPECT_EQ(options[i]->isSeparator(), i == 2) << "item " << i;
+        EXPECT_TRUE(options[i]->isEnabled() && options[i]->isVisible()) << "item " << i;
+    }
+}
+
+// Literal positions at each size: left, top of cells 1, 11, 12, 22, 61 and 121, and the
+// right and bottom edges of the whole board.
+struct SizeCase {
+    const char* item;
+    int width, height;
+    std::array<QPoint, 6> corners;
+    QSize extent;
+};
+
+const std::array<int, 6> namedCells{1, 11, 12, 22, 61, 121};
+const SizeCase size28{"mnuSize28", 28, 26, {{{5, 5}, {345, 5}, {22, 31}, {362, 31}, {192, 135}, {345, 265}}},
+                      {390, 291}};
+const SizeCase size42{"mnuSize42", 42, 39, {{{5, 5}, {485, 5}, {29, 44}, {509, 44}, {269, 200}, {485, 395}}},
+                      {551, 434}};
+const SizeCase size56{"mnuSize56", 56, 52, {{{5, 5}, {625, 5}, {36, 57}, {656, 57}, {346, 265}, {625, 525}}},
+                      {712, 577}};
+
+TEST_F(MainWindowTest, SizeCommandsLayTheBoardOutAgainAndLeaveTheGameAlone)
+{
+    // A game under way, with the cat turned away from its starting pose.
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(PlayMove(1));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({State().CatCell + 1}));
+    ASSERT_EQ(State().Board[State().CatCell], CatRight);
+    const GameState before = State();
+
+    for (const SizeCase& size : {size42, size28, size56, size42}) {
+        Item(size.item).trigger();
+        SCOPED_TRACE(size.width);
+        EXPECT_EQ(State().CellWidth, size.width);
+        EXPECT_EQ(State().CellHeight, size.height);
+        for (std::size_t i = 0; i < namedCells.size(); ++i) {
+            EXPECT_EQ(Cell(namedCells[i])->geometry(), QRect(size.corners[i], QSize(size.width, size.height)))
+                << "cell " << namedCells[i];
+        }
+        QRect board;
+        for (int k = 1; k <= CellCount; ++k) {
+            EXPECT_TRUE(Cell(k)->isVisible()) << "cell " << k;
+            board |= Cell(k)->geometry();
+        }
+        EXPECT_EQ(board.topLeft(), QPoint(5, 5));
+        EXPECT_EQ(QSize(board.right() + 1, board.bottom() + 1), size.extent);
+        EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", size.item}));
+        EXPECT_EQ(State().Board, before.Board);
+        EXPECT_EQ(State().CatCell, before.CatCell);
+        EXPECT_EQ(window.centralWidget()->size(), QSize(556, 439)) << "the window must not resize itself";
+        ExpectShownMatchesBoard();
+    }
+    // The game goes on at the new size: a click lands on the cell under the mouse.
+    Item("mnuSize28").trigger();
+    ASSERT_NO_FATAL_FAILURE(PlayMove(120));
+}
+
+TEST_F(MainWindowTest, ATurnRepaintsOnlyTheCellsItChanged)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> dealt;
+        std::vector<int> path;  // where the cat is led before the click
+        int click;
+        std::set<int> repainted;
+        std::vector<float> draws;
+    };
+    const std::vector<Case> cases{
+        {"move", OneWayOut, {}, 121, {121, 61, 62}, {0.0f}},
+        {"escape", CornerBlocked, PathToTheRing, 100, {100, 4}, {}},  // the cat leaves the board
+        {"capture", OneWayOut, {}, 62, {62}, {}},                     // the caught cat stays in its picture
+        {"blocked cell", CornerBlocked, {}, 112, {}, {}},
+        {"cat's cell", CornerBlocked, {}, CentreCell, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Deal(c.dealt));
+        ASSERT_NO_FATAL_FAILURE(WalkCat(c.path));
+        const CellArray before = State().Board;
+        random.Script(c.draws);
+        TouchedCells touched(window.View());
+        Click(c.click);
+        EXPECT_TRUE(random.Exhausted());
+        EXPECT_EQ(touched.cells, c.repainted);
+        if (c.repainted.empty()) {
+            EXPECT_EQ(State().Board, before);
+        }
+        ExpectShownMatchesBoard();
+    }
+}
+
+TEST_F(MainWindowTest, ClicksOutsideTheCellsDoNothing)
+{
+    const CellArray before = State().Board;
+    TouchedCells touched(window.View());
+    const std::vector<QPoint> outside{
+        {2, 2},      // top-left margin
+        {50, 20},    // gap between cells 1 and 2 in row 1
+        {10, 60},    // the indent of an even row
+        {554, 437},  // bottom-right margin
+    };
+    for (QPoint at : outside) QTest::mouseClick(window.centralWidget(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(State().Board, before);
+    EXPECT_TRUE(touched.cells.empty());
+}
+
+TEST_F(MainWindowTest, APressReleasedOffItsCellIsNoClick)
+{
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_EQ(State().Board[1], Free);
+    ASSERT_EQ(State().Board[2], Free);
+    const CellArray before = State().Board;
+    TouchedCells touched(window.View());
+    QWindow* handle = window.windowHandle();
+
+    QTest::mousePress(handle, Qt::LeftButton, {}, CentreInWindow(1));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, CentreInWindow(2));  // onto another free cell
+    QTest::mousePress(handle, Qt::LeftButton, {}, CentreInWindow(1));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, CentreInWindow(1) + QPoint(24, 0));  // into the gap
+    QTest::mouseClick(handle, Qt::RightButton, {}, CentreInWindow(2));
+
+    EXPECT_EQ(State().Board, before);
+    EXPECT_TRUE(touched.cells.empty());
+    ASSERT_NO_FATAL_FAILURE(PlayMove(1)) << "an ordinary click on the same cell must still play";
+}
+
+TEST_F(MainWindowTest, ADoubleClickAfterTheGameEndsOnlyStartsTheNextGame)
+{
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(WalkCat(PathToTheRing));
+    Click(100);  // the cat escapes
+    ASSERT_EQ(State().CatCell, 0);
+
+    const CellArray next = NextNewGame();
+    // Through the window, so that Qt itself turns the second press into a double click.
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, CentreInWindow(5));
+    EXPECT_EQ(State().Board, next) << "the second click of the double click was taken as a turn";
+    EXPECT_EQ(State().CatCell, CentreCell);
+    ExpectShownMatchesBoard();
+}
+
+TEST_F(MainWindowTest, F2StartsANewGameAtAnyTime)
+{
+    for (const char* moment : {"mid-game", "after capture"}) {
+        SCOPED_TRACE(moment);
+        if (std::string(moment) == "after capture") {
+            ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
+            Click(62);
+            ASSERT_EQ(State().CatCell, 0);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+            ASSERT_NO_FATAL_FAILURE(PlayMove(121));
+        }
+        const CellArray next = NextNewGame();
+        Press(Qt::Key_F2);
+        EXPECT_EQ(State().Board, next);
+        EXPECT_EQ(State().CatCell, CentreCell);
+        ExpectShownMatchesBoard();
+    }
+}
+
+TEST_F(MainWindowTest, EscClosesWhateverModifiersAreHeld)
+{
+    const Qt::KeyboardModifiers held[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier};
+    for (Qt::KeyboardModifiers modifiers : held) {
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
+        Press(Qt::Key_Escape, modifiers);
+        EXPECT_FALSE(window.isVisible()) << "modifiers " << modifiers.toInt();
+    }
+}
+
+TEST_F(MainWindowTest, OtherKeysDoNothing)
+{
+    const GameState before = State();
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_F1, Qt::Key_F3, Qt::Key_Delete, Qt::Key_Tab}) {
+        Press(key);
+    }
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(State().Board, before.Board);
+    EXPECT_EQ(State().CatCell, before.CatCell);
+    EXPECT_EQ(State().CatMode, before.CatMode);
+}
+
+TEST_F(MainWindowTest, TheCatBehaviourChangesAtTheNextMove)
+{
+    // On an open board with the cat on 50, u = 0 picks 38 up-left for the smart cat (the first
+    // of its two shortest ways) and 49 to the left for the random cat (its first free neighbour).
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({50}));
+    Item("mnuDrelkA").trigger();
+    EXPECT_EQ(State().CatCell, 50) << "switching must not move the cat";
+    EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkA", "mnuSize42"}));
+    random.Script({0.0f});
+    Click(FarFreeCell());
+    EXPECT_EQ(State().CatCell, 49);
+    EXPECT_EQ(State().Board[49], CatLeft);
+
+    ASSERT_NO_FATAL_FAILURE(WalkCat({50}));
+    Item("mnuDrelkB").trigger();
+    EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", "mnuSize42"}));
+    random.Script({0.0f});
+    Click(FarFreeCell());
+    EXPECT_EQ(State().CatCell, 38);
+    EXPECT_EQ(State().Board[38], CatUpLeft);
+}
+
+TEST_F(MainWindowTest, ChoosingTheCheckedItemKeepsItsMark)
+{
+    for (const char* item : {"mnuDrelkB", "mnuSize42"}) {
+        TouchedCells touched(window.View());
+        Item(item).trigger();
+        Item(item).trigger();
+        EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", "mnuSize42"}));
+        if (std::string(item) == "mnuSize42") {
+            EXPECT_EQ(touched.cells.size(), std::size_t{CellCount}) << "choosing the size again must lay out every cell";
+        }
+    }
+}
+
+TEST_F(MainWindowTest, PicturesSurviveSwitchingSizeAwayAndBack)
+{
+    const QImage before = Cell(CentreCell)->pixmap().toImage();
+    Item("mnuSize56").trigger();
+    Item("mnuSize42").trigger();
+    EXPECT_EQ(Cell(CentreCell)->pixmap().toImage(), before);
+    ExpectShownMatchesBoard();
+}
+
+}  // namespace
+}  // namespace tamrivo

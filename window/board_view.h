@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// The client area: 121 cell widgets in offset rows, laid out at the picture size in force
+// and repainted cell by cell from the board, and the keyboard cursor that plays without a mouse.
+#pragma once
+
+#include "assets/picture_set.h"
+#include "assets/picture_table.h"
+#include "rules/game_state.h"
+
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+
+class QAction;
+
+namespace tamrivo {
+
+class CellWidget;
+
+inline constexpr int BoardMargin = 5;
+
+// Where cell `index` sits for pictures of W x H: rows touch, cells in a row are 6 pixels apart,
+// even rows are shifted by half a pitch, and a 5-pixel margin surrounds the board.
+constexpr QRect CellGeometry(int index, int W, int H)
+{
+    const int row = RowOf(index);
+    const int column = ColumnOf(index);
+    const int left = (W + 6) * (column - 1) + (IsEvenRow(row) ? W / 2 + 8 : BoardMargin);
+    const int top = H * (row - 1) + BoardMargin;
+    return {left, top, W, H};
+}
+
+// The right and bottom edges of the board at `size`, from the client area's top-left corner.
+constexpr QSize BoardExtent(PictureSize size)
+{
+    int right = 0;
+    int bottom = 0;
+    for (int k = 1; k <= CellCount; ++k) {
+        const QRect cell = CellGeometry(k, size.CellWidth, size.CellHeight);
+        right = std::max(right, cell.x() + cell.width());
+        bottom = std::max(bottom, cell.y() + cell.height());
+    }
+    return {right, bottom};
+}
+
+class BoardView final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `sizeItems` are the menu items of PictureSizes, in that order; their check marks follow
+    // the size in force.
+    BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, PictureSizes.size()> sizeItems,
+              QWidget* parent = nullptr);
+
+    void LoadCellImages();
+    void ResetShownCells();
+    void ApplyPictureSize();
+    void LayoutBoard();
+    void RefreshBoard();
+
+    CellWidget* imgMap(int index) const { return imgMap_[index - 1]; }
+
+    // What the board shows is read from here, by the cells and by a screen reader alike.
+    const GameState& State() const { return state_; }
+    // The cell under the keyboard cursor; 0 while the cursor is hidden. It lives in the view
+    // alone: the game never knows of it.
+    int CursorCell() const { return cursor_; }
+
+    // Plays cell `index` as a click on it does, but leaves the cursor where it is: the choice of
+    // the keyboard and of a screen reader.
+    void Choose(int index);
+
+signals:
+    // A cell was chosen, by a click or by the keyboard: the turn driver takes it from here.
+    void cellClicked(int index);
+    // What a screen reader is told of, in this order within a turn: each cell that shows
+    // another picture, then the end of the turn (the cat moved, escaped or was caught).
+    void cellShownChanged(int index);
+    void playChanged();
+    // The cursor moved, appeared or went away, or the board got the focus with the cursor shown.
+    void cursorMoved();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    CellWidget* AddCell(int index);
+    const QPixmap& PictureOf(int code) const;
+    bool MarkShown(int index);
+    void FollowScreenRatio();
+    void MoveCursor(int rowStep, int columnStep);
+    void SetCursor(int index);
+
+    GameState& state_;
+    const PictureSet& pictures_;
+    std::array<QAction*, PictureSizes.size()> sizeItems_;
+    std::array<CellWidget*, CellCount> imgMap_{};
+    // The pictures of the size in force at the ratio of the screen the board was last laid out on.
+    Pictures shownSet_;
+    qreal shownRatio_ = 0;
+    int cursor_ = 0;
+};
+
+}  // namespace tamrivo
