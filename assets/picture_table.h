@@ -30,13 +30,8 @@ struct PixelRatio {
 // The ratios the pictures are drawn for, smallest first; 1 is the cell sizes themselves.
 inline constexpr std::array<PixelRatio, 4> DrawnRatios{{{1, 1}, {3, 2}, {2, 1}, {3, 1}}};
 
-// The screen ratios the window is drawn at. Below 1 Qt's widgets cannot draw: its painter takes
-// the ratio of what it paints on as at least 1 while the window's buffer and clip use the real
-// one, so every widget comes out cut off (Qt keeps the ratio it works out from a screen's DPI at
-// 1 or more for that reason). 8 is the largest at which the start window, 556 x 458 pixels, still
-// fits the largest screens made (8K, 7680 x 4320 device pixels) and the pictures of one size stay
-// a few megabytes; a ratio from anywhere else is brought into this range before anything is
-// made for it.
+// The screen ratios the window is drawn at; any other is brought into this range first. Below 1
+// Qt's widgets draw cut off; 8 still fits the start window on an 8K screen (docs/design/pictures.md).
 inline constexpr double SmallestScreenRatio = 1;
 inline constexpr double LargestScreenRatio = 8;
 

@@ -104,13 +104,8 @@ constexpr int JustVisited = -1;
 // branches instead of values with conditional moves.
 constexpr int Least(int a, int b) { return b < a ? b : a; }
 
-// One row of a sweep, left to right. A visit leaves a cell at the least of its value and its
-// six offers (a neighbour's value + 1) whatever order they are tried in, since no offer
-// depends on the cell itself; so they are taken as one minimum, of the table's three pairs. A
-// blocked cell (99) never changes. The minimum is taken without branches, which would be
-// mispredicted often while the field settles, and the left neighbour's new value stays in a
-// register rather than being read back from the store just made. The row's parity fixes the
-// deltas at compile time. Returns non-zero if an entry was lowered.
+// One row of a sweep, left to right: each cell takes the least of its value and its neighbours'
+// + 1, without branches (docs/design/overview.md says why). Returns non-zero if one was lowered.
 static_assert(Neighbours.size() == 6, "a visit takes the least of three pairs of offers");
 
 template <bool EvenRow>

@@ -85,7 +85,8 @@ void frmMain::createMenus()
     sizeItems_[0] = addCheckItem(mnuOptions, "mnuSize28", "Картинки 28 pix", &frmMain::mnuSize28_Click);
 }
 
-// The one running copy is made sure of, and the generator seeded, before the window exists.
+// The first state comes from the same commands a player chooses: 42 pixels, a new game, the
+// smart cat. The one-copy check and the seeding are main()'s, before the window exists.
 void frmMain::Form_Load()
 {
     QPalette palette = board_->palette();
