@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "startup/toolkit_start.h"
 
+#include "assets/picture_table.h"
 #include "startup/quoted_text.h"
 #include "startup/scale_settings.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 // Qt reports a platform plugin that cannot be created with qFatal, which prints a page about
@@ -68,7 +70,21 @@ std::string WhatWasTried()
 {
     const std::string line = "tamrivo: no window system could be opened (" + WhatWasTried() + ")\n";
     std::fputs(line.c_str(), stderr);
-    // Nothing is open that needs closing; the kernel releases the one-copy mark.
+#ifndef _WIN32
+    RemoveStartUpRuntimeFolder();
+#endif
+    // Nothing else is open that needs closing; the kernel releases the one-copy mark.
+    std::_Exit(1);
+}
+
+// The window would take gigabytes at such a ratio, and the game draws at none above it.
+[[noreturn]] void EndForRatioBeyondReach(double ratio)
+{
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "tamrivo: the screen's ratio of %g is more than %g, the most the game draws at (see Xft.dpi and QT_SCALE_FACTOR)\n",
+                  ratio, LargestScreenRatio);
+    std::fputs(line, stderr);
     std::_Exit(1);
 }
 
@@ -80,6 +96,9 @@ void SayTheConnectionWasLost()
 
 void OnExit()
 {
+#ifndef _WIN32
+    RemoveStartUpRuntimeFolder();
+#endif
     if (QCoreApplication::instance() != nullptr) SayTheConnectionWasLost();
 }
 
@@ -98,7 +117,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 std::unique_ptr<QApplication> MakeApplication(int& argumentCount, char** arguments)
 {
 #ifndef _WIN32
-    KeepTheSessionBusFromLaunching();
+    ChooseTheSessionBus();
     const StartUpRuntimeFolder runtimeFolder;
 #endif
     return std::make_unique<QApplication>(argumentCount, arguments);
@@ -118,6 +137,7 @@ std::unique_ptr<QApplication> StartToolkit(const char* programName)
     std::atexit(OnExit);
     auto application = MakeApplication(argumentCount, arguments);
     if (QGuiApplication::screens().isEmpty()) EndForNoWindowSystem();
+    if (const std::optional<double> ratio = RatioBeyondReach()) EndForRatioBeyondReach(*ratio);
     starting = false;
     return application;
 }

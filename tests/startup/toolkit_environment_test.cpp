@@ -254,7 +254,7 @@ TEST_P(SessionBusTest, IsLeftAloneWhereThereIsOneAndRefusedWhereThereIsNone)
     const ScopedVariable folder("XDG_RUNTIME_DIR",
                                 GetParam().runtimeSet ? std::optional(runtime.path().toStdString()) : std::nullopt);
     const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", GetParam().address);
-    KeepTheSessionBusFromLaunching();
+    ChooseTheSessionBus();
     EXPECT_EQ(Variable("DBUS_SESSION_BUS_ADDRESS"), GetParam().expected);
 }
 
