@@ -98,6 +98,34 @@ TEST_P(LostCompositor, TheGameSaysSoInOneLineAndEndsWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(WindowSystem, LostCompositor, ::testing::ValuesIn(ServerEndings), SignalName);
 
+// XDG_RUNTIME_DIR may be a link to the folder that holds the compositor's socket, as a plain
+// Wayland client finds it; Qt itself takes no link for its runtime folder.
+class LinkedRuntimeFolder : public ::testing::Test {
+protected:
+    Session session;
+};
+
+TEST_F(LinkedRuntimeFolder, LeadsTheGameToTheCompositor)
+{
+    tamrivo::testing::NeedOrSkip(WaylandCompositor::Available(), "weston and Qt's Wayland plugin (qt6-wayland)");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const WaylandCompositor compositor(session.RuntimeFolder());
+    ASSERT_TRUE(compositor.Started()) << "weston did not start";
+    const QString link = session.HomeFolder() + "/runtime";
+    ASSERT_TRUE(QFile::link(session.RuntimeFolder(), link));
+    session.Set("XDG_RUNTIME_DIR", link);
+    session.Set("WAYLAND_DISPLAY", compositor.Display());
+    session.Set("QT_QPA_PLATFORM", "wayland");
+    auto game = session.Start();
+    ASSERT_TRUE(tamrivo::testing::HasThread(game->processId(), "WaylandEventThr"))
+        << "the game never connected: " << game->readAllStandardError().toStdString();
+    game->terminate();
+    ASSERT_TRUE(Ends(*game));
+    EXPECT_EQ(game->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game->exitCode(), 0);
+    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
+}
+
 void ExpectEndedQuietlyWithStatusZero(QProcess& game)
 {
     ASSERT_TRUE(Ends(game)) << "the game kept running";

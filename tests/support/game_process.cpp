@@ -94,8 +94,14 @@ BusDaemon::BusDaemon(const QString& listenAddress)
 
 BusDaemon::~BusDaemon()
 {
+    Signal(SIGCONT);  // a frozen daemon takes no SIGTERM
     daemon_.terminate();
     daemon_.waitForFinished(5000);
+}
+
+void BusDaemon::Signal(int signal) const
+{
+    if (daemon_.state() == QProcess::Running) ::kill(static_cast<pid_t>(daemon_.processId()), signal);
 }
 
 bool BusDaemon::HasClient(qint64 pid, int timeoutMs) const

@@ -55,6 +55,8 @@ public:
     const QString& Address() const { return address_; }
     // True once a connection of process `pid` is on the bus; false if none comes within `timeoutMs`.
     bool HasClient(qint64 pid, int timeoutMs = 10000) const;
+    // SIGSTOP freezes the daemon, SIGCONT lets it go on.
+    void Signal(int signal) const;
 
 private:
     QTemporaryDir folder_;
