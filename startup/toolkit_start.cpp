@@ -16,22 +16,9 @@
 #include <optional>
 #include <string>
 
-// Qt reports a platform plugin that cannot be created with qFatal, which prints a page about
-// reinstalling and then aborts (status 134, a core dump). qFatal first calls the installed
-// message handler, and a handler may end the program itself: that is the one documented hook
-// that sees the failure however Qt chose and tried its platforms, so no guess at Qt's own
-// choice is needed. A platform that starts without a screen (linuxfb with no frame buffer)
-// would abort later, when the window is made, so it is taken for a failure too.
-// The game has no messages for its player, so the handler also keeps Qt's warnings unsaid for
-// the whole run (a platform it tried on its way to one that works, a size hint the platform
-// ignores). Debug output still passes: only a user's own request (QT_LOGGING_RULES,
-// QT_DEBUG_PLUGINS) turns it on. A fatal error after the start is Qt's to report as usual.
-//
-// When the window system goes away, Qt's X11 plugin ends the program with exit(1) from inside
-// the event loop, and its Wayland plugin with _exit(1) from whichever thread saw it, each after
-// a warning. The game itself never calls exit() while the toolkit exists, so an exit hook that
-// finds the application object still there knows what happened without reading Qt's words.
-// _exit() runs no hook, so for Wayland the warning just before it is the only sign.
+// The message handler is the one hook that sees every failure to start, however Qt chose its
+// platform, and it keeps Qt's warnings unsaid; an exit hook and the Wayland plugin's last warning
+// tell a lost window system. See docs/design/startup.md.
 
 namespace tamrivo {
 
@@ -94,12 +81,16 @@ void SayTheConnectionWasLost()
     if (!said.test_and_set()) std::fputs("tamrivo: the connection to the window system was lost\n", stderr);
 }
 
+// The game never calls exit() while the application object exists; Qt does when the window
+// system goes away, with a status of its choosing (1 or -1), so the game picks its own.
 void OnExit()
 {
 #ifndef _WIN32
     RemoveStartUpRuntimeFolder();
 #endif
-    if (QCoreApplication::instance() != nullptr) SayTheConnectionWasLost();
+    if (QCoreApplication::instance() == nullptr) return;
+    SayTheConnectionWasLost();
+    std::_Exit(1);
 }
 
 bool IsWaylandConnectionLost(QtMsgType type, const QString& message)
@@ -110,7 +101,12 @@ bool IsWaylandConnectionLost(QtMsgType type, const QString& message)
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg && starting) EndForNoWindowSystem();
-    if (IsWaylandConnectionLost(type, message)) SayTheConnectionWasLost();
+    // Qt's Wayland plugin ends the program right after this warning, on some versions with
+    // _exit(), which runs no exit hook; the game ends first, with its own line and status.
+    if (IsWaylandConnectionLost(type, message)) {
+        SayTheConnectionWasLost();
+        std::_Exit(1);
+    }
     if ((type == QtDebugMsg || type == QtFatalMsg) && qtHandler != nullptr) qtHandler(type, context, message);
 }
 
