@@ -6,7 +6,6 @@
 #include "tests/support/x_server_fixture.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +89,7 @@ TEST_P(LostCompositor, TheGameSaysSoInOneLineAndEndsWithStatusOne)
     // Qt's Wayland plugin reads the compositor's messages on a thread of this name once it has
     // connected; the window follows at once.
     ASSERT_TRUE(tamrivo::testing::HasThread(game->processId(), "WaylandEventThr")) << "the game never connected";
-    QThread::msleep(500);
+    ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(game->processId(), true)) << "the game's event loop never waited";
     ASSERT_EQ(game->state(), QProcess::Running) << game->readAllStandardError().toStdString();
     Compositor().Signal(GetParam().number);
     ExpectEndedSayingTheConnectionWasLost(*game);
@@ -144,7 +143,8 @@ TEST_P(FrozenXServer, ATerminationRequestEndsTheWaitingStart)
     Server().Signal(SIGSTOP);
     auto game = session.Start();
     ASSERT_TRUE(HoldsTheMark(*game));
-    QThread::msleep(300);  // on its way to the server, or waiting on it: either way it must end
+    // Waiting on the server, which never answers.
+    ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(game->processId(), false));
     ::kill(static_cast<pid_t>(game->processId()), GetParam().number);
     ExpectEndedQuietlyWithStatusZero(*game);
     Server().Signal(SIGCONT);

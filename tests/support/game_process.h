@@ -177,6 +177,11 @@ private:
     bool started_ = false;
 };
 
+// True once the main thread of process `pid` has been seen waiting in one system call, the same
+// one three times in a row 30 ms apart: in the event loop's poll when `inEventLoop`, in any call
+// otherwise (on a window system that does not answer, say); false if not within `timeoutMs`.
+bool WaitsInOneCall(qint64 pid, bool inEventLoop, int timeoutMs = 10000);
+
 // True once process `pid` has a thread named `name` (as /proc shows it: 15 characters at most);
 // false if none shows up within `timeoutMs`.
 bool HasThread(qint64 pid, const QString& name, int timeoutMs = 10000);
