@@ -17,13 +17,8 @@
 #include <optional>
 #include <string>
 
-// Qt 6.4 takes these as they are: a scale of 0, 1000 or "inf" reached the window and the cell
-// pictures, hiding the window or filling the memory. Each value is read here as Qt reads it
-// (qhighdpiscaling.cpp, qplatformscreen.cpp), so the check judges exactly what Qt would use.
-// Other variables of Qt's scaling give no ratio: QT_ENABLE_HIGHDPI_SCALING and
-// QT_USE_PHYSICAL_DPI switch a source on or off, and Qt names an unknown rounding or DPI policy
-// itself and ignores it; Qt 5's QT_DEVICE_PIXEL_RATIO is read no more. A ratio that arrives
-// some other way is brought into range where the pictures are made.
+// Qt takes these as they are, so each value is read here as Qt reads it and judged by the ratio
+// it would give (docs/design/startup.md).
 
 namespace tamrivo {
 
