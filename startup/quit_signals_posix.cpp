@@ -2,6 +2,8 @@
 // SIGTERM, SIGINT and SIGHUP, caught through a pipe that the event loop watches.
 #include "startup/quit_signals.h"
 
+#include "startup/runtime_folder.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -27,7 +29,10 @@ volatile std::sig_atomic_t requested = 0;
 
 void OnSignal(int)
 {
-    if (!loopServes) ::_exit(0);
+    if (!loopServes) {
+        RemoveStartUpRuntimeFolder();
+        ::_exit(0);
+    }
     if (requested) return;
     requested = 1;
     const char byte = 1;

@@ -7,7 +7,7 @@ std::string Quoted(std::string_view text)
 {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (const char c : text.substr(0, LongestQuotedText)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             quoted += '\\';
@@ -20,7 +20,9 @@ std::string Quoted(std::string_view text)
             quoted += Hex[byte & 0xf];
         }
     }
-    return quoted + '"';
+    quoted += '"';
+    if (text.size() > LongestQuotedText) quoted += "... (" + std::to_string(text.size()) + " bytes)";
+    return quoted;
 }
 
 }  // namespace tamrivo

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A runtime folder of the game's own while the toolkit starts, where the session gives none.
+// The runtime folder the toolkit is given while it starts (docs/design/startup.md).
 #pragma once
 
 #include <optional>
@@ -8,11 +8,10 @@
 namespace tamrivo {
 
 // Qt asks for the runtime folder ($XDG_RUNTIME_DIR) while it starts, and where that is unset or
-// unusable it makes one in the temporary folder and leaves it there for good. Where the session
-// gives no usable one, this points XDG_RUNTIME_DIR at a new, empty, private folder until it is
-// destroyed, then removes the folder and puts the variable back as it was. Nothing else is ever
-// looked for in it: with no usable runtime folder there is no Wayland socket or session bus to
-// find in one either.
+// unusable to it (a link too) it makes one in the temporary folder and leaves it there for good.
+// Until this is destroyed, XDG_RUNTIME_DIR names a folder Qt takes as it is: the session's own,
+// the folder a link to a usable one leads to, or else a new, empty, private folder that is
+// removed however the start ends. The variable is then put back as it was.
 class StartUpRuntimeFolder {
 public:
     StartUpRuntimeFolder();
@@ -21,8 +20,12 @@ public:
     StartUpRuntimeFolder& operator=(const StartUpRuntimeFolder&) = delete;
 
 private:
-    std::string folder_;  // empty when the session's own is used
+    bool replaced_ = false;
     std::optional<std::string> given_;
 };
+
+// Removes the private folder, if there is one now. Safe in a signal handler, and for a start
+// that ends before the folder's owner is destroyed.
+void RemoveStartUpRuntimeFolder();
 
 }  // namespace tamrivo

@@ -5,22 +5,20 @@
 #include "startup/quoted_text.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QList>
+#include <QScreen>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
-// Qt 6.4 takes these as they are: a scale of 0, 1000 or "inf" reached the window and the cell
-// pictures, hiding the window or filling the memory. Each value is read here as Qt reads it
-// (qhighdpiscaling.cpp, qplatformscreen.cpp), so the check judges exactly what Qt would use.
-// Other variables of Qt's scaling give no ratio: QT_ENABLE_HIGHDPI_SCALING and
-// QT_USE_PHYSICAL_DPI switch a source on or off, and Qt names an unknown rounding or DPI policy
-// itself and ignores it; Qt 5's QT_DEVICE_PIXEL_RATIO is read no more. A ratio that arrives
-// some other way is brought into range where the pictures are made.
+// Qt takes these as they are, so each value is read here as Qt reads it and judged by the ratio
+// it would give (docs/design/startup.md).
 
 namespace tamrivo {
 
@@ -88,6 +86,40 @@ const std::array<ScaleVariable, 3>& ScaleVariables()
     return variables;
 }
 
+// The ratio a usable value of `name` gives, the largest of its screens' for a list. A resolution
+// below the standard one makes the fonts smaller, not the screen's ratio.
+double RatioOf(const char* name, const QByteArray& value)
+{
+    if (value.isEmpty()) return 1;
+    const QString text = QString::fromLocal8Bit(value);
+    if (qstrcmp(name, "QT_SCALE_FACTOR") == 0) return text.toDouble();
+    if (qstrcmp(name, "QT_FONT_DPI") == 0) return qMax(1.0, value.toInt(nullptr, 0) / double(StandardDpi));
+    double largest = 1;
+    for (const QStringView part : QStringView(text).split(u';')) {
+        if (!part.isEmpty()) largest = qMax(largest, part.sliced(part.lastIndexOf(u'=') + 1).toDouble());
+    }
+    return largest;
+}
+
+// Qt multiplies the ratios of the three, so each may be usable and their product not.
+void DropSettingsBeyondTheLargestRatio()
+{
+    double product = 1;
+    std::string names;
+    for (const ScaleVariable& variable : ScaleVariables()) {
+        const QByteArray value = qgetenv(variable.name);
+        if (value.isEmpty()) continue;
+        product *= RatioOf(variable.name, value);
+        names += std::string(names.empty() ? "" : " and ") + variable.name + "=" +
+                 Quoted(std::string_view(value.constData(), static_cast<std::size_t>(value.size())));
+    }
+    if (product <= LargestScreenRatio) return;
+    const std::string line = "tamrivo: ignoring " + names + ", which together scale by " + Number(product) +
+                             ", more than " + Number(LargestScreenRatio) + "\n";
+    std::fputs(line.c_str(), stderr);
+    for (const ScaleVariable& variable : ScaleVariables()) qunsetenv(variable.name);
+}
+
 }  // namespace
 
 bool IsUsableScaleSetting(const char* name, QByteArrayView value)
@@ -109,6 +141,15 @@ void DropUnusableScaleSettings()
         std::fputs(line.c_str(), stderr);
         qunsetenv(variable.name);
     }
+    DropSettingsBeyondTheLargestRatio();
+}
+
+std::optional<double> RatioBeyondReach()
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->devicePixelRatio() > LargestScreenRatio) return screen->devicePixelRatio();
+    }
+    return std::nullopt;
 }
 
 }  // namespace tamrivo

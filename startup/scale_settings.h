@@ -6,6 +6,8 @@
 
 #include <QByteArrayView>
 
+#include <optional>
+
 namespace tamrivo {
 
 // Whether scale variable `name` may be left to the toolkit holding `value`: a number it reads
@@ -15,7 +17,12 @@ namespace tamrivo {
 bool IsUsableScaleSetting(const char* name, QByteArrayView value);
 
 // Removes each of QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS and QT_FONT_DPI that is not usable,
-// with one line on stderr for each. Silent when every one is usable or unset.
+// with one line on stderr for each, and then all three, with one line, where together they would
+// scale by more than LargestScreenRatio. Silent when every one is usable or unset.
 void DropUnusableScaleSettings();
+
+// Once the toolkit has started: the ratio of a screen that is larger than LargestScreenRatio,
+// where the screen's own resolution (such as the X resource Xft.dpi) makes it so.
+std::optional<double> RatioBeyondReach();
 
 }  // namespace tamrivo

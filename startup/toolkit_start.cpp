@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "startup/toolkit_start.h"
 
+#include "assets/picture_table.h"
 #include "startup/quoted_text.h"
 #include "startup/scale_settings.h"
 
@@ -12,24 +13,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-// Qt reports a platform plugin that cannot be created with qFatal, which prints a page about
-// reinstalling and then aborts (status 134, a core dump). qFatal first calls the installed
-// message handler, and a handler may end the program itself: that is the one documented hook
-// that sees the failure however Qt chose and tried its platforms, so no guess at Qt's own
-// choice is needed. A platform that starts without a screen (linuxfb with no frame buffer)
-// would abort later, when the window is made, so it is taken for a failure too.
-// The game has no messages for its player, so the handler also keeps Qt's warnings unsaid for
-// the whole run (a platform it tried on its way to one that works, a size hint the platform
-// ignores). Debug output still passes: only a user's own request (QT_LOGGING_RULES,
-// QT_DEBUG_PLUGINS) turns it on. A fatal error after the start is Qt's to report as usual.
-//
-// When the window system goes away, Qt's X11 plugin ends the program with exit(1) from inside
-// the event loop, and its Wayland plugin with _exit(1) from whichever thread saw it, each after
-// a warning. The game itself never calls exit() while the toolkit exists, so an exit hook that
-// finds the application object still there knows what happened without reading Qt's words.
-// _exit() runs no hook, so for Wayland the warning just before it is the only sign.
+// The message handler is the one hook that sees every failure to start, however Qt chose its
+// platform, and it keeps Qt's warnings unsaid; an exit hook and the Wayland plugin's last warning
+// tell a lost window system. See docs/design/startup.md.
 
 namespace tamrivo {
 
@@ -68,7 +57,21 @@ std::string WhatWasTried()
 {
     const std::string line = "tamrivo: no window system could be opened (" + WhatWasTried() + ")\n";
     std::fputs(line.c_str(), stderr);
-    // Nothing is open that needs closing; the kernel releases the one-copy mark.
+#ifndef _WIN32
+    RemoveStartUpRuntimeFolder();
+#endif
+    // Nothing else is open that needs closing; the kernel releases the one-copy mark.
+    std::_Exit(1);
+}
+
+// The window would take gigabytes at such a ratio, and the game draws at none above it.
+[[noreturn]] void EndForRatioBeyondReach(double ratio)
+{
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "tamrivo: the screen's ratio of %g is more than %g, the most the game draws at (see Xft.dpi and QT_SCALE_FACTOR)\n",
+                  ratio, LargestScreenRatio);
+    std::fputs(line, stderr);
     std::_Exit(1);
 }
 
@@ -78,9 +81,16 @@ void SayTheConnectionWasLost()
     if (!said.test_and_set()) std::fputs("tamrivo: the connection to the window system was lost\n", stderr);
 }
 
+// The game never calls exit() while the application object exists; Qt does when the window
+// system goes away, with a status of its choosing (1 or -1), so the game picks its own.
 void OnExit()
 {
-    if (QCoreApplication::instance() != nullptr) SayTheConnectionWasLost();
+#ifndef _WIN32
+    RemoveStartUpRuntimeFolder();
+#endif
+    if (QCoreApplication::instance() == nullptr) return;
+    SayTheConnectionWasLost();
+    std::_Exit(1);
 }
 
 bool IsWaylandConnectionLost(QtMsgType type, const QString& message)
@@ -91,14 +101,19 @@ bool IsWaylandConnectionLost(QtMsgType type, const QString& message)
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg && starting) EndForNoWindowSystem();
-    if (IsWaylandConnectionLost(type, message)) SayTheConnectionWasLost();
+    // Qt's Wayland plugin ends the program right after this warning, on some versions with
+    // _exit(), which runs no exit hook; the game ends first, with its own line and status.
+    if (IsWaylandConnectionLost(type, message)) {
+        SayTheConnectionWasLost();
+        std::_Exit(1);
+    }
     if ((type == QtDebugMsg || type == QtFatalMsg) && qtHandler != nullptr) qtHandler(type, context, message);
 }
 
 std::unique_ptr<QApplication> MakeApplication(int& argumentCount, char** arguments)
 {
 #ifndef _WIN32
-    KeepTheSessionBusFromLaunching();
+    ChooseTheSessionBus();
     const StartUpRuntimeFolder runtimeFolder;
 #endif
     return std::make_unique<QApplication>(argumentCount, arguments);
@@ -118,6 +133,7 @@ std::unique_ptr<QApplication> StartToolkit(const char* programName)
     std::atexit(OnExit);
     auto application = MakeApplication(argumentCount, arguments);
     if (QGuiApplication::screens().isEmpty()) EndForNoWindowSystem();
+    if (const std::optional<double> ratio = RatioBeyondReach()) EndForRatioBeyondReach(*ratio);
     starting = false;
     return application;
 }

@@ -8,16 +8,24 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 #include <ostream>
+#include <thread>
 #include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -42,6 +50,8 @@ void PrintTo(const Environment& row, std::ostream* out) { *out << row.name; }
 
 const Environment NoWindowSystems[] = {
     {"NoDisplay", [](Session&) {}, "no X11 display is set"},
+    // As over ssh without a display, from cron or after sudo -u: no runtime folder either.
+    {"NoDisplayNorRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }, "no X11 display is set"},
     {"DeadXServer", [](Session& s) { s.Set("DISPLAY", DeadDisplay); }, "X11 display \"" + DeadDisplay + "\""},
     {"WaylandSessionWithoutCompositor",
      [](Session& s) {
@@ -86,6 +96,7 @@ TEST_P(WithoutWindowSystem, TheGameSaysSoInOneLineAndEndsWithStatusOne)
     EXPECT_TRUE(said.contains(GetParam().named)) << said.toStdString();
     EXPECT_TRUE(said.endsWith(")\n") && said.count('\n') == 1) << "not one line: " << said.toStdString();
     EXPECT_FALSE(said.contains(QRegularExpression("[\\x00-\\x09\\x0b-\\x1f\\x7f]"))) << "control characters reached the terminal";
+    EXPECT_EQ(session.FilesLeft(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, WithoutWindowSystem, ::testing::ValuesIn(NoWindowSystems),
@@ -105,17 +116,18 @@ const Environment QuietSettings[] = {
     {"EmptyScale", [](Session& s) { s.Set("QT_SCALE_FACTOR", ""); }, {}},
 };
 
-class QuietStart : public ::testing::TestWithParam<Environment> {};
+class QuietStart : public OnXServer, public ::testing::WithParamInterface<Environment> {};
 
 // Nor does it leave anything in the user's folders: in particular Qt, with no usable runtime
 // folder, would make one in the temporary folder.
 TEST_P(QuietStart, ANormalRunPrintsNothingAndLeavesNothing)
 {
-    Session session;
     GetParam().apply(session);
     auto game = session.Start();
-    ASSERT_TRUE(HoldsTheMark(*game));
-    QThread::msleep(700);  // past the showing of the window, where the toolkit may have its say
+    // Past the showing and the first paints of the window, where the toolkit may have its say.
+    const unsigned long window = Server().ShownWindow();
+    ASSERT_NE(window, 0u) << game->readAllStandardError().toStdString();
+    ASSERT_FALSE(Server().SettledPicture(window).isNull());
     game->terminate();
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
@@ -226,6 +238,9 @@ const IgnoredSetting IgnoredScales[] = {
     {"ScreenABillion", "QT_SCREEN_SCALE_FACTORS", "1e9", "\"1e9\""},
     {"ScreenInfinite", "QT_SCREEN_SCALE_FACTORS", "inf", "\"inf\""},
     {"FontDpiABillion", "QT_FONT_DPI", "1000000000", "\"1000000000\""},
+    // Cut short, and still escaped.
+    {"AHundredThousandCharacters", "QT_SCALE_FACTOR", "\x1b" + QString(99999, '9'),
+     "\"\\x1b" + QString(63, '9') + "\"... (100000 bytes)"},
 };
 
 // Scale values the toolkit can draw at; Xvfb calls its one screen "screen".
@@ -271,11 +286,16 @@ protected:
     }
 
     // The window without the setting, and then with it.
-    std::pair<Shown, Shown> Windows()
+    std::pair<Shown, Shown> Windows(const std::function<void(Session&)>& apply)
     {
         Shown plain = Window();
-        session.Set(this->GetParam().variable, this->GetParam().value);
+        apply(session);
         return {std::move(plain), Window()};
+    }
+
+    std::pair<Shown, Shown> Windows()
+    {
+        return Windows([this](Session& s) { s.Set(this->GetParam().variable, this->GetParam().value); });
     }
 };
 
@@ -296,6 +316,101 @@ TEST_P(IgnoredScale, IsNamedInOneLineAndTheGameStartsAsIfItWereUnset)
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, IgnoredScale, ::testing::ValuesIn(IgnoredScales),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Values that Qt multiplies, each one usable, with more than 8 for their product.
+struct SettingsTogether {
+    const char* name;
+    std::function<void(Session&)> apply;
+    QString line;
+};
+
+void PrintTo(const SettingsTogether& row, std::ostream* out) { *out << row.name; }
+
+const SettingsTogether TooLargeTogether[] = {
+    {"ScaleAndFontResolution",
+     [](Session& s) {
+         s.Set("QT_SCALE_FACTOR", "8");
+         s.Set("QT_FONT_DPI", "768");
+     },
+     "tamrivo: ignoring QT_SCALE_FACTOR=\"8\" and QT_FONT_DPI=\"768\", which together scale by 64, more than 8\n"},
+    {"ScaleAndScreenScale",
+     [](Session& s) {
+         s.Set("QT_SCALE_FACTOR", "8");
+         s.Set("QT_SCREEN_SCALE_FACTORS", "8");
+     },
+     "tamrivo: ignoring QT_SCALE_FACTOR=\"8\" and QT_SCREEN_SCALE_FACTORS=\"8\", which together scale by 64, more than 8\n"},
+};
+
+using ScalesTogether = ScaleOnXServer<SettingsTogether>;
+
+TEST_P(ScalesTogether, AreNamedInOneLineAndTheGameStartsAsIfTheyWereUnset)
+{
+    const auto [plain, given] = Windows(GetParam().apply);
+    ASSERT_FALSE(plain.size.isEmpty()) << "no window without the settings";
+    EXPECT_EQ(given.said.toStdString(), GetParam().line.toStdString());
+    EXPECT_EQ(given.size, plain.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, ScalesTogether, ::testing::ValuesIn(TooLargeTogether),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The X resource Xft.dpi sets the screen's ratio with no variable at all; Qt multiplies it by
+// the variables' scale.
+struct ScreenResolution {
+    const char* name;
+    const char* resources;
+    std::function<void(Session&)> apply;
+    qreal ratio;  // below 0: refused, as minus the ratio it would be
+};
+
+void PrintTo(const ScreenResolution& row, std::ostream* out) { *out << row.name; }
+
+const ScreenResolution ScreenResolutions[] = {
+    {"SixtyFourTimesTheStandard", "Xft.dpi: 6144\n", [](Session&) {}, -64},
+    {"TwiceTheStandardByEight", "Xft.dpi: 192\n", [](Session& s) { s.Set("QT_SCALE_FACTOR", "8"); }, -16},
+    {"EightTimesTheStandard", "Xft.dpi: 768\n", [](Session&) {}, 8},
+    {"TwiceTheStandardByFour", "Xft.dpi: 192\n", [](Session& s) { s.Set("QT_SCALE_FACTOR", "4"); }, 8},
+};
+
+class ScreenResolutionOnXServer : public ScaleOnXServer<ScreenResolution> {
+protected:
+    void SetResources(const char* resources)
+    {
+        QProcess xrdb;
+        xrdb.start("xrdb", {"-display", Server().Display(), "-override", "-"});
+        ASSERT_TRUE(xrdb.waitForStarted(5000));
+        xrdb.write(resources);
+        xrdb.closeWriteChannel();
+        ASSERT_TRUE(xrdb.waitForFinished(5000));
+        ASSERT_EQ(xrdb.exitCode(), 0) << xrdb.readAllStandardError().toStdString();
+    }
+};
+
+TEST_P(ScreenResolutionOnXServer, IsDrawnAtUpToEightOrRefusedInOneLine)
+{
+    tamrivo::testing::NeedOrSkip(!QStandardPaths::findExecutable("xrdb").isEmpty(), "xrdb (Debian's x11-xserver-utils)");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const Shown plain = Window();
+    ASSERT_FALSE(plain.size.isEmpty()) << "no window without the resources";
+    SetResources(GetParam().resources);
+    GetParam().apply(session);
+    if (GetParam().ratio > 0) {
+        const Shown given = Window();
+        EXPECT_EQ(given.said.toStdString(), "");
+        EXPECT_EQ(given.size, (QSizeF(plain.size) * GetParam().ratio).toSize());
+        return;
+    }
+    auto game = session.Start();
+    ASSERT_TRUE(Ends(*game, 10000)) << "the game kept running";
+    EXPECT_EQ(game->exitStatus(), QProcess::NormalExit) << "the game crashed";
+    EXPECT_EQ(game->exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(game->readAllStandardError());
+    const QString line = QString("tamrivo: the screen's ratio of %1 is more than 8").arg(-GetParam().ratio);
+    EXPECT_TRUE(said.startsWith(line) && said.endsWith('\n') && said.count('\n') == 1) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, ScreenResolutionOnXServer, ::testing::ValuesIn(ScreenResolutions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using TakenScale = ScaleOnXServer<TakenSetting>;
@@ -367,6 +482,103 @@ TEST_F(OnXServer, TheGameIsOnTheUserBusInTheRuntimeFolder)
     const BusDaemon userBus("unix:path=" + session.RuntimeFolder() + "/bus");
     session.Unset("DBUS_SESSION_BUS_ADDRESS");
     ExpectTheGameOnTheBus(session, Server(), userBus);
+}
+
+// A session bus that takes connections and never answers: a frozen daemon, or a listener that
+// accepts and keeps silent. The window comes at once all the same, out of reach of screen readers.
+class SilentListener {
+public:
+    SilentListener() : path_(folder_.filePath("bus"))
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path_).constData(), sizeof address.sun_path);
+        const bool listens = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 16) == 0;
+        EXPECT_TRUE(listens) << path_.toStdString();
+        if (listens) accepter_ = std::thread([this] { Accept(); });
+    }
+    ~SilentListener()
+    {
+        stop_ = true;
+        if (accepter_.joinable()) accepter_.join();
+        for (int fd : accepted_) ::close(fd);
+        ::close(fd_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    QString Address() const { return "unix:path=" + path_; }
+
+private:
+    void Accept()
+    {
+        while (!stop_) {
+            pollfd waiting{fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) != 1) continue;
+            const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) accepted_.push_back(client);
+        }
+    }
+
+    QTemporaryDir folder_;
+    QString path_;
+    int fd_ = -1;
+    std::atomic<bool> stop_ = false;
+    std::vector<int> accepted_;
+    std::thread accepter_;
+};
+
+void ExpectTheWindowAtOnceWithoutTheBus(Session& session, const XServer& server, const QString& address)
+{
+    ASSERT_FALSE(address.isEmpty()) << "no bus";
+    session.Set("DBUS_SESSION_BUS_ADDRESS", address);
+    QElapsedTimer timer;
+    timer.start();
+    auto game = session.Start();
+    const unsigned long window = server.ShownWindow(5000);
+    const qint64 shownAfter = timer.elapsed();
+    ASSERT_NE(window, 0u) << "no window within 5 s";
+    // A second at most on a quiet machine; others' tests share this one.
+    EXPECT_LT(shownAfter, 3000) << "the window came after " << shownAfter << " ms";
+    ASSERT_FALSE(server.SettledPicture(window).isNull()) << "the window is not painted";
+    game->terminate();
+    ASSERT_TRUE(Ends(*game));
+    EXPECT_EQ(game->exitCode(), 0);
+    const QString said = QString::fromLocal8Bit(game->readAllStandardError());
+    EXPECT_TRUE(said.startsWith("tamrivo: the session bus \"" + address.left(40)) && said.count('\n') == 1 &&
+                said.endsWith(" did not answer within 400 ms; the game starts without it, out of reach of screen readers\n"))
+        << said.toStdString();
+}
+
+TEST_F(OnXServer, AFrozenSessionBusDoesNotKeepTheWindowAway)
+{
+    const BusDaemon bus;
+    bus.Signal(SIGSTOP);
+    ExpectTheWindowAtOnceWithoutTheBus(session, Server(), bus.Address());
+}
+
+TEST_F(OnXServer, ASilentSessionBusDoesNotKeepTheWindowAway)
+{
+    const SilentListener bus;
+    ExpectTheWindowAtOnceWithoutTheBus(session, Server(), bus.Address());
+}
+
+// A termination request in the first moments of a start, before the event loop runs, ends it at
+// once; the folder that the start makes while Qt starts must go with it.
+TEST(StartUp, StartsEndedInTheirFirstMomentsLeaveNoFolder)
+{
+    Session session;
+    session.Unset("XDG_RUNTIME_DIR");  // so that the start makes one
+    constexpr int QuitSignals[] = {SIGTERM, SIGHUP, SIGINT};
+    for (int start = 0; start < 90; ++start) {
+        auto game = session.Start();
+        // Spread over the first 120 ms, where the start makes, uses and removes the folder.
+        QThread::usleep(static_cast<unsigned long>((start * 37 % 121) * 1000));
+        ::kill(static_cast<pid_t>(game->processId()), QuitSignals[start % 3]);
+        ASSERT_TRUE(Ends(*game)) << "start " << start << " kept running";
+        ASSERT_EQ(session.FilesLeft(), "") << "after start " << start;
+    }
 }
 
 }  // namespace

@@ -15,11 +15,14 @@
 #include "startup/session_bus.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -92,6 +95,16 @@ INSTANTIATE_TEST_SUITE_P(Printed, QuotedTextTest,
                                            // UTF-8 too: C1 controls such as U+009B, the CSI, are two bytes of it.
                                            Text{"\xc2\x9b" "2J", R"("\xc2\x9b2J")"}, Text{"\xc3\xa9", R"("\xc3\xa9")"}));
 
+// Long enough to see what was wrong, short enough for one line of a terminal.
+TEST(QuotedTextTest, ALongTextIsCutAndMarkedAsCut)
+{
+    const std::string exact(LongestQuotedText, 'a');
+    EXPECT_EQ(Quoted(exact), '"' + exact + '"');
+    std::string escapes;
+    for (std::size_t i = 0; i < LongestQuotedText; ++i) escapes += "\\x1b";
+    EXPECT_EQ(Quoted(std::string(100000, '\x1b')), '"' + escapes + "\"... (100000 bytes)");
+}
+
 #ifndef _WIN32
 
 // One environment variable set or unset for a test, and put back as it was afterwards.
@@ -125,6 +138,45 @@ std::optional<std::string> Variable(const char* name)
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
+// Scale variables that are usable one by one, together.
+struct Together {
+    const char* name;
+    const char* scale;
+    const char* screens;
+    const char* fontDpi;
+    bool kept;  // all three, or none of them
+};
+
+void PrintTo(const Together& t, std::ostream* out) { *out << t.name; }
+
+class ScaleProductTest : public ::testing::TestWithParam<Together> {};
+
+TEST_P(ScaleProductTest, IsKeptOnlyWhereTheProductIsAtMostEight)
+{
+    const auto given = [](const char* value) { return value != nullptr ? std::optional<std::string>(value) : std::nullopt; };
+    const ScopedVariable scale("QT_SCALE_FACTOR", given(GetParam().scale));
+    const ScopedVariable screens("QT_SCREEN_SCALE_FACTORS", given(GetParam().screens));
+    const ScopedVariable fontDpi("QT_FONT_DPI", given(GetParam().fontDpi));
+    DropUnusableScaleSettings();
+    const auto expected = [&given](const char* value) { return GetParam().kept ? given(value) : std::nullopt; };
+    EXPECT_EQ(Variable("QT_SCALE_FACTOR"), expected(GetParam().scale));
+    EXPECT_EQ(Variable("QT_SCREEN_SCALE_FACTORS"), expected(GetParam().screens));
+    EXPECT_EQ(Variable("QT_FONT_DPI"), expected(GetParam().fontDpi));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scale, ScaleProductTest,
+    ::testing::Values(Together{"EightAndEightTimesTheFonts", "8", nullptr, "768", false},
+                      Together{"EightAndEightForAScreen", "8", "8", nullptr, false},
+                      Together{"EightForTheSecondScreenByName", "2", "HDMI-1=1;DP-2=8", nullptr, false},
+                      Together{"AllThreeJustAboveEight", "2", "2", "200", false},
+                      Together{"AllThreeAtEight", "2", "2", "192", true},
+                      Together{"FourAndTwiceTheFonts", "4", nullptr, "192", true},
+                      // Fonts below the standard resolution leave the screen's ratio as it is.
+                      Together{"EightAndSmallFonts", "8", nullptr, "48", true},
+                      Together{"EightAlone", "8", nullptr, nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Everything in `folder`, one name a line.
 std::string Entries(const QString& folder)
 {
@@ -135,11 +187,14 @@ std::string Entries(const QString& folder)
     return entries;
 }
 
+// What the toolkit is given in XDG_RUNTIME_DIR while it starts.
+enum class Given { AsItIs, WhereTheLinkLeads, APrivateFolder };
+
 // What XDG_RUNTIME_DIR holds when the toolkit starts, made inside `home`.
 struct RuntimeFolderCase {
     const char* name;
     std::function<std::optional<std::string>(const QString& home)> given;
-    bool usable;
+    Given used;
 };
 
 void PrintTo(const RuntimeFolderCase& c, std::ostream* out) { *out << c.name; }
@@ -153,24 +208,30 @@ std::string MadeFolder(const QString& home, const char* name, mode_t mode)
 }
 
 const RuntimeFolderCase RuntimeFolders[] = {
-    {"Unset", [](const QString&) { return std::nullopt; }, false},
-    {"Empty", [](const QString&) { return std::string(); }, false},
-    {"Missing", [](const QString& home) { return (home + "/missing").toStdString(); }, false},
+    {"Unset", [](const QString&) { return std::nullopt; }, Given::APrivateFolder},
+    {"Empty", [](const QString&) { return std::string(); }, Given::APrivateFolder},
+    {"Missing", [](const QString& home) { return (home + "/missing").toStdString(); }, Given::APrivateFolder},
     {"AFile",
      [](const QString& home) {
          QFile file(home + "/file");
          if (!file.open(QIODevice::WriteOnly)) return std::string();
          return file.fileName().toStdString();
      },
-     false},
-    {"OpenToOthers", [](const QString& home) { return MadeFolder(home, "open", 0755); }, false},
+     Given::APrivateFolder},
+    {"OpenToOthers", [](const QString& home) { return MadeFolder(home, "open", 0755); }, Given::APrivateFolder},
     {"ALinkToAGoodOne",
      [](const QString& home) {
          const std::string link = (home + "/link").toStdString();
          return ::symlink(MadeFolder(home, "good", 0700).c_str(), link.c_str()) == 0 ? link : std::string();
      },
-     false},
-    {"Good", [](const QString& home) { return MadeFolder(home, "good", 0700); }, true},
+     Given::WhereTheLinkLeads},
+    {"ALinkToOneOpenToOthers",
+     [](const QString& home) {
+         const std::string link = (home + "/link").toStdString();
+         return ::symlink(MadeFolder(home, "open", 0755).c_str(), link.c_str()) == 0 ? link : std::string();
+     },
+     Given::APrivateFolder},
+    {"Good", [](const QString& home) { return MadeFolder(home, "good", 0700); }, Given::AsItIs},
 };
 
 class StartUpRuntimeFolderTest : public ::testing::TestWithParam<RuntimeFolderCase> {};
@@ -189,8 +250,10 @@ TEST_P(StartUpRuntimeFolderTest, GivesTheToolkitAGoodOneAndLeavesNothingBehind)
         const StartUpRuntimeFolder folder;
         const std::optional<std::string> during = Variable("XDG_RUNTIME_DIR");
         ASSERT_TRUE(during.has_value()) << "no runtime folder while the toolkit starts";
-        if (GetParam().usable) {
+        if (GetParam().used == Given::AsItIs) {
             EXPECT_EQ(during, given) << "a good runtime folder was replaced";
+        } else if (GetParam().used == Given::WhereTheLinkLeads) {
+            EXPECT_EQ(during, (home.path() + "/good").toStdString()) << "the link was not followed";
         } else {
             struct stat info {};
             ASSERT_EQ(::lstat(during->c_str(), &info), 0) << *during;
@@ -209,53 +272,119 @@ TEST_P(StartUpRuntimeFolderTest, GivesTheToolkitAGoodOneAndLeavesNothingBehind)
 INSTANTIATE_TEST_SUITE_P(RuntimeFolder, StartUpRuntimeFolderTest, ::testing::ValuesIn(RuntimeFolders),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A socket that listens where a bus would, and answers a connection's first words or not.
+class Listener {
+public:
+    Listener(const QString& path, bool answers) : answers_(answers)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path.toStdString();
+        EXPECT_EQ(::listen(fd_, 4), 0);
+        if (answers_) answerer_ = std::thread([this] { Answer(); });
+    }
+    ~Listener()
+    {
+        ::shutdown(fd_, SHUT_RDWR);  // ends a waiting accept
+        if (answerer_.joinable()) answerer_.join();
+        ::close(fd_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+private:
+    void Answer() const
+    {
+        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        char said[256];
+        if (::recv(client, said, sizeof said, 0) > 0) {
+            const char ok[] = "OK 0123456789abcdef0123456789abcdef\r\n";
+            ::send(client, ok, sizeof ok - 1, MSG_NOSIGNAL);
+        }
+        ::close(client);
+    }
+
+    int fd_ = -1;
+    bool answers_;
+    std::thread answerer_;
+};
+
 // What the session offers of a bus, made inside `runtime`.
 struct BusCase {
     const char* name;
-    std::optional<std::string> address;
-    std::function<void(const QString& runtime)> prepare;
+    std::function<std::optional<std::string>(const QString& runtime)> address;
+    std::function<std::unique_ptr<Listener>(const QString& runtime)> prepare;
     bool runtimeSet;
+    // What the address becomes; the one given when unset.
     std::optional<std::string> expected;
 };
 
 void PrintTo(const BusCase& c, std::ostream* out) { *out << c.name; }
 
-void ListenAt(const QString& path)
+std::optional<std::string> NoAddress(const QString&) { return std::nullopt; }
+std::unique_ptr<Listener> Nothing(const QString&) { return nullptr; }
+
+std::unique_ptr<Listener> FileAt(const QString& path)
 {
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = QFile::encodeName(path);
-    qstrncpy(address.sun_path, bytes.constData(), sizeof address.sun_path);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path.toStdString();
-    ::close(listener);  // the socket file stays, which is all libdbus looks at
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    return nullptr;
+}
+
+// The socket file stays after its listener has gone, which is all libdbus looks at for the user bus.
+std::unique_ptr<Listener> SocketFileAt(const QString& path)
+{
+    Listener(path, false);
+    return nullptr;
+}
+
+std::optional<std::string> AddressIn(const QString& runtime, const char* entries)
+{
+    return QString(entries).arg(runtime).toStdString();
 }
 
 const BusCase Buses[] = {
-    {"AnAddressIsKept", "unix:path=/run/user/1000/bus", [](const QString&) {}, true, "unix:path=/run/user/1000/bus"},
-    {"AnEmptyAddressIsKept", "", [](const QString&) {}, false, ""},
-    {"TheUserBusIsLeftToBeFound", std::nullopt, [](const QString& runtime) { ListenAt(runtime + "/bus"); }, true, std::nullopt},
-    {"AFileIsNoBus", std::nullopt,
-     [](const QString& runtime) {
-         QFile file(runtime + "/bus");
-         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-     },
+    {"AnAddressThatReachesNothingIsLeftToLibdbus", [](const QString&) { return std::string("unix:path=/nonexistent/bus"); },
+     Nothing, true, std::nullopt},
+    {"AnEmptyAddressIsKept", [](const QString&) { return std::string(); }, Nothing, false, std::nullopt},
+    {"AnotherTransportIsLeftToLibdbus", [](const QString&) { return std::string("tcp:host=localhost,port=1"); }, Nothing,
+     true, std::nullopt},
+    {"ABusThatAnswersIsKept", [](const QString& r) { return AddressIn(r, "unix:path=%1/answers,guid=0"); },
+     [](const QString& r) { return std::make_unique<Listener>(r + "/answers", true); }, true, std::nullopt},
+    {"AnEscapedPathIsRead", [](const QString& r) { return AddressIn(r, "unix:path=%1/an%20swers"); },
+     [](const QString& r) { return std::make_unique<Listener>(r + "/an swers", true); }, true, std::nullopt},
+    {"ABusThatIsSilentIsRefused", [](const QString& r) { return AddressIn(r, "unix:path=%1/silent"); },
+     [](const QString& r) { return std::make_unique<Listener>(r + "/silent", false); }, true, "disabled:"},
+    // libdbus goes on to the next entry only where it reaches nothing.
+    {"ASilentBusAfterOneThatReachesNothingIsRefused",
+     [](const QString& r) { return AddressIn(r, "unix:path=%1/none;unix:path=%1/silent"); },
+     [](const QString& r) { return std::make_unique<Listener>(r + "/silent", false); }, true, "disabled:"},
+    {"TheUserBusIsLeftToBeFound", NoAddress, [](const QString& r) { return SocketFileAt(r + "/bus"); }, true, std::nullopt},
+    {"ASilentUserBusIsRefused", NoAddress, [](const QString& r) { return std::make_unique<Listener>(r + "/bus", false); },
      true, "disabled:"},
-    {"NoRuntimeFolderNoBus", std::nullopt, [](const QString&) {}, false, "disabled:"},
-    {"AnEmptyRuntimeFolderNoBus", std::nullopt, [](const QString&) {}, true, "disabled:"},
+    {"AFileIsNoBus", NoAddress, [](const QString& r) { return FileAt(r + "/bus"); }, true, "disabled:"},
+    {"NoRuntimeFolderNoBus", NoAddress, Nothing, false, "disabled:"},
+    {"AnEmptyRuntimeFolderNoBus", NoAddress, Nothing, true, "disabled:"},
 };
 
 class SessionBusTest : public ::testing::TestWithParam<BusCase> {};
 
-TEST_P(SessionBusTest, IsLeftAloneWhereThereIsOneAndRefusedWhereThereIsNone)
+TEST_P(SessionBusTest, IsKeptWhereItAnswersOrLibdbusRefusesItAtOnce)
 {
     QTemporaryDir runtime;
-    GetParam().prepare(runtime.path());
+    const auto listener = GetParam().prepare(runtime.path());
     const ScopedVariable folder("XDG_RUNTIME_DIR",
                                 GetParam().runtimeSet ? std::optional(runtime.path().toStdString()) : std::nullopt);
-    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", GetParam().address);
-    KeepTheSessionBusFromLaunching();
-    EXPECT_EQ(Variable("DBUS_SESSION_BUS_ADDRESS"), GetParam().expected);
+    const std::optional<std::string> given = GetParam().address(runtime.path());
+    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", given);
+    QElapsedTimer timer;
+    timer.start();
+    ChooseTheSessionBus();
+    EXPECT_LT(timer.elapsed(), SessionBusAnswerMs + 1000) << "the wait for an answer has no limit";
+    EXPECT_EQ(Variable("DBUS_SESSION_BUS_ADDRESS"), GetParam().expected ? GetParam().expected : given);
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionBus, SessionBusTest, ::testing::ValuesIn(Buses),

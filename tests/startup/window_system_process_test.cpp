@@ -6,7 +6,6 @@
 #include "tests/support/x_server_fixture.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -90,13 +89,41 @@ TEST_P(LostCompositor, TheGameSaysSoInOneLineAndEndsWithStatusOne)
     // Qt's Wayland plugin reads the compositor's messages on a thread of this name once it has
     // connected; the window follows at once.
     ASSERT_TRUE(tamrivo::testing::HasThread(game->processId(), "WaylandEventThr")) << "the game never connected";
-    QThread::msleep(500);
+    ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(game->processId(), true)) << "the game's event loop never waited";
     ASSERT_EQ(game->state(), QProcess::Running) << game->readAllStandardError().toStdString();
     Compositor().Signal(GetParam().number);
     ExpectEndedSayingTheConnectionWasLost(*game);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSystem, LostCompositor, ::testing::ValuesIn(ServerEndings), SignalName);
+
+// XDG_RUNTIME_DIR may be a link to the folder that holds the compositor's socket, as a plain
+// Wayland client finds it; Qt itself takes no link for its runtime folder.
+class LinkedRuntimeFolder : public ::testing::Test {
+protected:
+    Session session;
+};
+
+TEST_F(LinkedRuntimeFolder, LeadsTheGameToTheCompositor)
+{
+    tamrivo::testing::NeedOrSkip(WaylandCompositor::Available(), "weston and Qt's Wayland plugin (qt6-wayland)");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const WaylandCompositor compositor(session.RuntimeFolder());
+    ASSERT_TRUE(compositor.Started()) << "weston did not start";
+    const QString link = session.HomeFolder() + "/runtime";
+    ASSERT_TRUE(QFile::link(session.RuntimeFolder(), link));
+    session.Set("XDG_RUNTIME_DIR", link);
+    session.Set("WAYLAND_DISPLAY", compositor.Display());
+    session.Set("QT_QPA_PLATFORM", "wayland");
+    auto game = session.Start();
+    ASSERT_TRUE(tamrivo::testing::HasThread(game->processId(), "WaylandEventThr"))
+        << "the game never connected: " << game->readAllStandardError().toStdString();
+    game->terminate();
+    ASSERT_TRUE(Ends(*game));
+    EXPECT_EQ(game->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game->exitCode(), 0);
+    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
+}
 
 void ExpectEndedQuietlyWithStatusZero(QProcess& game)
 {
@@ -116,7 +143,8 @@ TEST_P(FrozenXServer, ATerminationRequestEndsTheWaitingStart)
     Server().Signal(SIGSTOP);
     auto game = session.Start();
     ASSERT_TRUE(HoldsTheMark(*game));
-    QThread::msleep(300);  // on its way to the server, or waiting on it: either way it must end
+    // Waiting on the server, which never answers.
+    ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(game->processId(), false));
     ::kill(static_cast<pid_t>(game->processId()), GetParam().number);
     ExpectEndedQuietlyWithStatusZero(*game);
     Server().Signal(SIGCONT);

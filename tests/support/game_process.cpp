@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -94,8 +96,14 @@ BusDaemon::BusDaemon(const QString& listenAddress)
 
 BusDaemon::~BusDaemon()
 {
+    Signal(SIGCONT);  // a frozen daemon takes no SIGTERM
     daemon_.terminate();
     daemon_.waitForFinished(5000);
+}
+
+void BusDaemon::Signal(int signal) const
+{
+    if (daemon_.state() == QProcess::Running) ::kill(static_cast<pid_t>(daemon_.processId()), signal);
 }
 
 bool BusDaemon::HasClient(qint64 pid, int timeoutMs) const
@@ -382,6 +390,46 @@ WaylandCompositor::~WaylandCompositor()
 void WaylandCompositor::Signal(int signal) const
 {
     if (server_.state() == QProcess::Running) ::kill(static_cast<pid_t>(server_.processId()), signal);
+}
+
+namespace {
+
+// The system call the main thread of `pid` waits in, as /proc shows it ("7 0x55... ..."); empty
+// while it runs.
+QByteArray WaitingCall(qint64 pid)
+{
+    QFile call(QString("/proc/%1/syscall").arg(pid));
+    if (!call.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = call.readAll().trimmed();
+    return line.isEmpty() || !std::isdigit(static_cast<unsigned char>(line[0])) ? QByteArray() : line;
+}
+
+bool IsPoll(const QByteArray& call)
+{
+    const long number = call.left(call.indexOf(' ')).toLong();
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+}  // namespace
+
+bool WaitsInOneCall(qint64 pid, bool inEventLoop, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray last;
+    int seen = 0;
+    while (timer.elapsed() < timeoutMs) {
+        const QByteArray call = WaitingCall(pid);
+        const bool fits = !call.isEmpty() && (!inEventLoop || IsPoll(call));
+        seen = fits && call == last ? seen + 1 : (fits ? 1 : 0);
+        if (seen == 3) return true;
+        last = call;
+        QThread::msleep(30);
+    }
+    return false;
 }
 
 bool HasThread(qint64 pid, const QString& name, int timeoutMs)

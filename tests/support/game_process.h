@@ -55,6 +55,8 @@ public:
     const QString& Address() const { return address_; }
     // True once a connection of process `pid` is on the bus; false if none comes within `timeoutMs`.
     bool HasClient(qint64 pid, int timeoutMs = 10000) const;
+    // SIGSTOP freezes the daemon, SIGCONT lets it go on.
+    void Signal(int signal) const;
 
 private:
     QTemporaryDir folder_;
@@ -174,6 +176,11 @@ private:
     QString display_;
     bool started_ = false;
 };
+
+// True once the main thread of process `pid` has been seen waiting in one system call, the same
+// one three times in a row 30 ms apart: in the event loop's poll when `inEventLoop`, in any call
+// otherwise (on a window system that does not answer, say); false if not within `timeoutMs`.
+bool WaitsInOneCall(qint64 pid, bool inEventLoop, int timeoutMs = 10000);
 
 // True once process `pid` has a thread named `name` (as /proc shows it: 15 characters at most);
 // false if none shows up within `timeoutMs`.
