@@ -146,8 +146,9 @@ private:
 
 void SingleInstance::BringForwardOnLaterStarts(QWidget& window)
 {
-    if (held_ == NotHeld) return;
-    new LaterStarts(static_cast<int>(held_), window);
+    for (const std::intptr_t listener : {held_, folderListener_}) {
+        if (listener != NotHeld) new LaterStarts(static_cast<int>(listener), window);
+    }
 }
 
 }  // namespace tamrivo

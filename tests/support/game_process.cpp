@@ -169,9 +169,31 @@ std::unique_ptr<QProcess> Session::Start(const QStringList& arguments) const
     return Started(std::move(process));
 }
 
+namespace {
+
+// A copy of the program in a folder that any user may enter: the build folder may lie under a
+// home folder of mode 0700 (root's, or any on Debian 13), where another user cannot reach it.
+QString ProgramForAnyUser()
+{
+    static QTemporaryDir folder("/tmp/tamrivo-program-XXXXXX");
+    static const QString program = [] {
+        const QString copy = folder.filePath("tamrivo");
+        const auto anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const bool copied = folder.isValid() && QFile::setPermissions(folder.path(), anyone) &&
+                            QFile::copy(TAMRIVO_PROGRAM, copy) && QFile::setPermissions(copy, anyone);
+        EXPECT_TRUE(copied) << "could not copy the program where another user may run it";
+        return copy;
+    }();
+    return program;
+}
+
+}  // namespace
+
 std::unique_ptr<QProcess> Session::StartAs(uid_t user) const
 {
     auto process = Prepared();
+    process->setProgram(ProgramForAnyUser());
     process->setChildProcessModifier([user] {
         // Group first, while still root; a failure ends the child before it runs the game.
         if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(126);
@@ -240,6 +262,29 @@ bool HoldsTheMark(const QProcess& game, int timeoutMs, uid_t user)
     timer.start();
     for (;;) {
         if (MarkHolder(user) == game.processId()) return true;
+        if (timer.elapsed() >= timeoutMs) return false;
+        QThread::msleep(20);
+    }
+}
+
+bool AnswersInRuntimeFolder(const QProcess& game, const QString& folder, int timeoutMs)
+{
+    const QByteArray path = QFile::encodeName(folder + "/tamrivo.socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        const bool answered = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                              ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+                              credentials.pid == game.processId();
+        if (fd >= 0) ::close(fd);
+        if (answered) return true;
         if (timer.elapsed() >= timeoutMs) return false;
         QThread::msleep(20);
     }
