@@ -15,6 +15,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,15 +38,40 @@ constexpr std::size_t MostWaitingRequests = 16;
 constexpr auto PatienceWithASilentStart = 2s;
 constexpr auto PauseAfterAFailedAccept = 100ms;  // out of descriptors, say: let it ease
 
-// One connection of this user's, until its request is whole or given up.
+enum class Reading { Whole, ToCome, Dropped };
+
+// Reads what has come on `fd` so far, without waiting. Whole once the sender has closed the
+// connection; Dropped when it sent more than a request, or the connection broke.
+Reading ReadWhatCame(int fd, std::string& received)
+{
+    char chunk[512];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count > 0) {
+            received.append(chunk, static_cast<std::size_t>(count));
+            if (received.size() > MaxActivationRequestLength) return Reading::Dropped;
+        } else if (count == 0) {
+            return Reading::Whole;
+        } else if (errno != EINTR) {
+            return errno == EAGAIN ? Reading::ToCome : Reading::Dropped;
+        }
+    }
+}
+
+void Answer(QWidget& window, const std::string& received)
+{
+    if (const auto request = Decode(received)) BringForward(window, *request);
+}
+
+// One connection of this user's whose request is still to come, until it is whole or given up.
 class Request final : public QObject {
 public:
-    Request(int fd, QWidget& window, QObject* parent)
-        : QObject(parent), fd_(fd), window_(window), readable_(fd, QSocketNotifier::Read, this)
+    Request(int fd, std::string received, QWidget& window, QObject* parent)
+        : QObject(parent), fd_(fd), window_(window), readable_(fd, QSocketNotifier::Read, this),
+          received_(std::move(received))
     {
-        connect(&readable_, &QSocketNotifier::activated, this, &Request::ReadWhatCame);
+        connect(&readable_, &QSocketNotifier::activated, this, &Request::ReadMore);
         QTimer::singleShot(PatienceWithASilentStart, this, &Request::GiveUp);
-        ReadWhatCame();
     }
     ~Request() override { ::close(fd_); }
 
@@ -59,22 +85,12 @@ public:
     }
 
 private:
-    void ReadWhatCame()
+    void ReadMore()
     {
-        char chunk[512];
-        while (!finished_) {
-            const ssize_t count = ::read(fd_, chunk, sizeof chunk);
-            if (count > 0) {
-                received_.append(chunk, static_cast<std::size_t>(count));
-                if (received_.size() > MaxActivationRequestLength) GiveUp();
-            } else if (count == 0) {
-                if (const auto request = Decode(received_)) BringForward(window_, *request);
-                GiveUp();
-            } else if (errno != EINTR) {
-                if (errno != EAGAIN) GiveUp();
-                return;
-            }
-        }
+        if (finished_) return;
+        const Reading reading = ReadWhatCame(fd_, received_);
+        if (reading == Reading::Whole) Answer(window_, received_);
+        if (reading != Reading::ToCome) GiveUp();
     }
 
     int fd_;
@@ -103,11 +119,16 @@ private:
                 if (errno != EAGAIN) PauseAccepting();
                 return;
             }
-            if (FromThisUser(fd)) {
-                Wait(new Request(fd, window_, this));
-            } else {
-                ::close(fd);
+            // A start writes its request and closes before it is accepted, as a rule: then it is
+            // answered at once, at no more cost than a flood's empty connection.
+            std::string received;
+            const Reading reading = FromThisUser(fd) ? ReadWhatCame(fd, received) : Reading::Dropped;
+            if (reading == Reading::ToCome) {
+                Wait(new Request(fd, std::move(received), window_, this));
+                continue;
             }
+            if (reading == Reading::Whole) Answer(window_, received);
+            ::close(fd);
         }
     }
 
@@ -122,7 +143,6 @@ private:
     void Wait(Request* request)
     {
         std::erase_if(waiting_, [](const QPointer<Request>& waiting) { return waiting.isNull() || waiting->Finished(); });
-        if (request->Finished()) return;
         if (waiting_.size() >= MostWaitingRequests) {
             waiting_.front()->GiveUp();
             waiting_.pop_front();
