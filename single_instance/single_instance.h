@@ -34,13 +34,11 @@ public:
 
 private:
     // NotHeld until TryAcquire takes it. On Linux: the socket listening on the abstract name
-    // (held_), the runtime folder, the lock in it and the socket listening there. On Windows
-    // the mutex (held_) alone.
+    // (held_), the runtime folder and the lock in it. On Windows the mutex (held_) alone.
     static constexpr std::intptr_t NotHeld = -1;
     std::intptr_t held_ = NotHeld;
     std::intptr_t runtimeFolder_ = NotHeld;
     std::intptr_t lock_ = NotHeld;
-    std::intptr_t folderListener_ = NotHeld;
 };
 
 }  // namespace tamrivo

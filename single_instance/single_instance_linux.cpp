@@ -3,6 +3,7 @@
 #include "single_instance/single_instance.h"
 
 #include "single_instance/activation_request.h"
+#include "single_instance/runtime_folder_requests.h"
 
 #include <cerrno>
 #include <chrono>
@@ -30,7 +31,8 @@
 // A running copy holds two things the kernel lets go of when it ends, however it ends: a lock
 // on a file in the user's own runtime folder, which no other user can reach, and a listening
 // socket on an abstract name, which every start of this user's finds whatever its environment
-// says. A start is refused when either belongs to a copy of this user's.
+// says. A start is refused when either belongs to a copy of this user's; it then leaves its
+// request to come forward in the runtime folder, or sends it through the socket.
 
 namespace tamrivo {
 
@@ -41,10 +43,7 @@ using std::chrono::steady_clock;
 
 constexpr auto PatienceWithARefusingName = 500ms;  // a copy between its bind() and listen()
 constexpr auto PatienceWithAFullQueue = 250ms;     // a flood, or a frozen copy
-constexpr auto PatienceWithAMissingSocket = 100ms;  // a copy between its lock and its listen()
 constexpr auto PauseBeforeTryingAgain = 1ms;
-constexpr char LockFile[] = "tamrivo.lock";
-constexpr char SocketFile[] = "tamrivo.socket";
 
 class Descriptor {
 public:
@@ -97,10 +96,6 @@ Address Made(std::string_view path, bool abstract)
 
 Address AbstractNameForThisUser() { return Made("tamrivo-" + std::to_string(::geteuid()), true); }
 
-// The socket file in the folder open as `folder`: a short path whatever the folder's own, and
-// always the folder that was checked, even if its path has changed since.
-Address SocketIn(int folder) { return Made("/proc/self/fd/" + std::to_string(folder) + "/" + SocketFile, false); }
-
 // The session's runtime folder, when no other user may enter it: this user's, with no access for
 // anyone else. Otherwise there is none to use (ssh, sudo -u and cron often give none).
 Descriptor OpenPrivateRuntimeFolder()
@@ -122,6 +117,8 @@ bool NamesFile(int folder, const char* name, const struct stat& file)
     return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == file.st_dev &&
            named.st_ino == file.st_ino;
 }
+
+constexpr char LockFile[] = "tamrivo.lock";
 
 enum class Lock { Taken, HeldByAnotherCopy, Unavailable };
 
@@ -238,20 +235,6 @@ void AskToComeForward(const Descriptor& connection)
         ::send(connection.Get(), request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
-// The copy that holds the lock answers on the socket file beside it, once it listens there.
-void AskThroughRuntimeFolder(int folder)
-{
-    const Address address = SocketIn(folder);
-    const auto giveUp = steady_clock::now() + PatienceWithAMissingSocket;
-    for (;;) {
-        Descriptor connection;
-        const Holder holder = Knock(address, connection, PatienceWithAFullQueue);
-        if (holder == Holder::SameUser) AskToComeForward(connection);
-        if (holder != Holder::NotListening || steady_clock::now() >= giveUp) return;
-        std::this_thread::sleep_for(PauseBeforeTryingAgain);
-    }
-}
-
 enum class Name { Taken, HeldByAnotherCopy, NotTaken };
 
 // Anyone may bind any abstract name, so only a listener of this user's refuses the start; another
@@ -280,30 +263,12 @@ Name TakeAbstractName(Descriptor& listener)
     }
 }
 
-// Only the holder of the lock makes or removes the socket file, so one that a crashed copy left
-// is safe to replace.
-Descriptor ListenInRuntimeFolder(int folder)
-{
-    ::unlinkat(folder, SocketFile, 0);
-    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const Address address = SocketIn(folder);
-    if (!fd || address.length == 0 || ::bind(fd.Get(), address.Get(), address.length) != 0 ||
-        ::listen(fd.Get(), SOMAXCONN) != 0) {
-        return {};
-    }
-    return fd;
-}
-
 }  // namespace
 
 SingleInstance::~SingleInstance()
 {
     // The other way round from TryAcquire.
     if (held_ != NotHeld) ::close(static_cast<int>(held_));
-    if (folderListener_ != NotHeld) {
-        ::unlinkat(static_cast<int>(runtimeFolder_), SocketFile, 0);
-        ::close(static_cast<int>(folderListener_));
-    }
     if (lock_ != NotHeld) LetGoOfLock(static_cast<int>(runtimeFolder_), static_cast<int>(lock_));
     if (runtimeFolder_ != NotHeld) ::close(static_cast<int>(runtimeFolder_));
 }
@@ -315,7 +280,7 @@ bool SingleInstance::TryAcquire()
     if (folder) {
         const Lock taken = TakeLock(folder.Get(), lock);
         if (taken == Lock::HeldByAnotherCopy) {
-            AskThroughRuntimeFolder(folder.Get());
+            LeaveRequest(folder.Get(), Encode(ActivationRequestFromEnvironment()));
             return false;
         }
         if (taken == Lock::Unavailable) folder = Descriptor();
@@ -328,8 +293,7 @@ bool SingleInstance::TryAcquire()
     // Whatever could not be had, the game starts: a failed check must never keep the player out.
     if (name) held_ = name.Release();
     if (lock) {
-        Descriptor listener = ListenInRuntimeFolder(folder.Get());
-        if (listener) folderListener_ = listener.Release();
+        TakeAllRequests(folder.Get(), true);  // left for a copy that has ended
         lock_ = lock.Release();
         runtimeFolder_ = folder.Release();
     }

@@ -92,7 +92,10 @@ protected:
         session.Set("QT_QPA_PLATFORM", "xcb");
         game_ = session.Start();
         const std::vector<xcb_window_t> windows = Desk().WindowsOf(game_->processId());
-        ASSERT_EQ(windows.size(), 1u) << "the game showed no window, or more than one";
+        ASSERT_EQ(windows.size(), 1u) << "the game showed no window, or more than one; it "
+                                      << (game_->state() == QProcess::Running ? "runs" : "ended")
+                                      << game_->readAllStandardError().toStdString() << " waiting in "
+                                      << Proc("wchan") << "; " << Proc("syscall") << "\n" << Proc("stack");
         window_ = windows.front();
         ASSERT_TRUE(Desk().Within(5000, [&] { return Desk().ActiveWindow() == window_; })) << "the game came up inactive";
     }
@@ -103,6 +106,12 @@ protected:
             ::kill(static_cast<pid_t>(game_->processId()), SIGCONT);
             Kill(*game_);
         }
+    }
+
+    std::string Proc(const char* file)
+    {
+        QFile f(QString("/proc/%1/%2").arg(game_->processId()).arg(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("?");
     }
 
     Desktop& Desk() { return *desktop_; }
@@ -439,9 +448,9 @@ INSTANTIATE_TEST_SUITE_P(BringForward, AFlood, ::testing::ValuesIn(Floods),
 
 namespace {
 
-// Four processes connect and close as fast as they can on every door of the game's that they
-// can reach: another user's only the abstract name, the player's own also the runtime folder's.
-// Meanwhile the player starts the game again, with the runtime folder or without one.
+// Four processes connect and close as fast as they can on the game's socket, the one way in
+// that they can reach (the runtime folder holds none). Meanwhile the player starts the game
+// again, with the runtime folder or without one.
 struct ConnectionFlood {
     const char* name;
     bool anotherUser;
@@ -464,11 +473,10 @@ TEST_P(AConnectionFlood, LosesNoLaterStart)
     const ConnectionFlood& row = GetParam();
     if (row.anotherUser) tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to connect as another user");
     if (IsSkipped() || HasFatalFailure()) return;
-    std::vector<std::string> doors = {"@tamrivo-" + std::to_string(Player)};
-    if (!row.anotherUser) doors.push_back(session.RuntimeFolder().toStdString() + "/tamrivo.socket");
     Intruder flooders[4];
     for (Intruder& flooder : flooders) {
-        ASSERT_TRUE(flooder.Flood(row.anotherUser ? Nobody : Player, doors)) << "the flood did not get going";
+        ASSERT_TRUE(flooder.Flood(row.anotherUser ? Nobody : Player, {"@tamrivo-" + std::to_string(Player)}))
+            << "the flood did not get going";
     }
     if (!row.laterStartsHaveTheRuntimeFolder) session.Unset("XDG_RUNTIME_DIR");
 

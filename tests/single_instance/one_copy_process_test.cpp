@@ -4,6 +4,7 @@
 #include "tests/single_instance/intruder.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@
 
 namespace {
 
-using tamrivo::testing::AnswersInRuntimeFolder;
+using tamrivo::testing::HoldsTheRuntimeLock;
 using tamrivo::testing::Ends;
 using tamrivo::testing::Intruder;
 using tamrivo::testing::Nobody;
@@ -155,26 +156,28 @@ TEST(OneCopy, ACopyKilledOutrightDoesNotLockThePlayerOut)
     Kill(*next);
 }
 
-// True once the game's event loop runs: only the loop reads what comes on the game's socket,
-// and it drops a request that is too long at once.
-bool TheLoopRuns(const QString& runtimeFolder)
+// True once the game's event loop runs: the game has taken a request left in its runtime folder,
+// which it does only once its window is there, and then waits in the loop's poll().
+bool TheLoopRuns(const QProcess& game, const QString& runtimeFolder)
 {
-    const QByteArray path = QFile::encodeName(runtimeFolder + "/tamrivo.socket");
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), std::min<std::size_t>(path.size(), sizeof address.sun_path - 1));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const std::string tooLong(4096, 'x');
-    bool dropped = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                   ::send(fd, tooLong.data(), tooLong.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(tooLong.size());
-    pollfd closed{fd, POLLIN, 0};
-    char byte = 0;
-    dropped = dropped && ::poll(&closed, 1, 10000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
-    ::close(fd);
-    return dropped;
+    QFile request(runtimeFolder + "/tamrivo.request-test");
+    if (!request.open(QIODevice::WriteOnly) || request.write("not a request") < 0) return false;
+    request.close();
+    QFile wchan(QString("/proc/%1/wchan").arg(game.processId()));
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (!request.exists() && wchan.open(QIODevice::ReadOnly)) {
+            const bool polling = wchan.readAll().contains("poll");
+            wchan.close();
+            if (polling) return true;
+        }
+        if (timer.elapsed() >= 10000) return false;
+        QThread::msleep(10);
+    }
 }
 
-// While it runs, the lock and the socket that later starts reach lie in its runtime folder.
+// While it runs, its lock lies in its runtime folder.
 TEST(OneCopy, TheGameKeepsNoFileInTheUsersFoldersOnceItEnds)
 {
     Session session;
@@ -182,9 +185,8 @@ TEST(OneCopy, TheGameKeepsNoFileInTheUsersFoldersOnceItEnds)
     ASSERT_TRUE(HoldsTheMark(*game));
     QStringList files = QString::fromStdString(session.FilesLeft()).split('\n', Qt::SkipEmptyParts);
     files.sort();
-    EXPECT_EQ(files, QStringList({session.RuntimeFolder() + "/tamrivo.lock", session.RuntimeFolder() + "/tamrivo.socket"}))
-        << "while it runs";
-    ASSERT_TRUE(TheLoopRuns(session.RuntimeFolder()));  // before that, a termination request ends it at once
+    EXPECT_EQ(files, QStringList({session.RuntimeFolder() + "/tamrivo.lock"})) << "while it runs";
+    ASSERT_TRUE(TheLoopRuns(*game, session.RuntimeFolder()));  // before that, a termination request ends it at once
     game->terminate();  // SIGTERM closes the window as the close box does
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
@@ -264,7 +266,7 @@ TEST_P(AnotherUserTookTheName, StillOnlyOneCopyOfThePlayersRuns)
 
     Session session;
     auto first = session.Start();
-    ASSERT_TRUE(AnswersInRuntimeFolder(*first, session.RuntimeFolder())) << "the player's game did not start";
+    ASSERT_TRUE(HoldsTheRuntimeLock(*first, session.RuntimeFolder())) << "the player's game did not start";
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         auto later = session.Start();
@@ -315,7 +317,9 @@ TEST(OneCopy, LinesForgedByAnotherUserDoNotKeepThePlayerOut)
         Session session;
         if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
         auto game = session.Start();
-        if (runtimeFolder) EXPECT_TRUE(AnswersInRuntimeFolder(*game, session.RuntimeFolder()));
+        if (runtimeFolder) {
+            EXPECT_TRUE(HoldsTheRuntimeLock(*game, session.RuntimeFolder()));
+        }
         EXPECT_FALSE(Ends(*game, 1000)) << "the game did not start: exit code " << game->exitCode();
         Kill(*game);
     }

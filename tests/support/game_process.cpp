@@ -25,6 +25,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -267,24 +268,22 @@ bool HoldsTheMark(const QProcess& game, int timeoutMs, uid_t user)
     }
 }
 
-bool AnswersInRuntimeFolder(const QProcess& game, const QString& folder, int timeoutMs)
+bool HoldsTheRuntimeLock(const QProcess& game, const QString& folder, int timeoutMs)
 {
-    const QByteArray path = QFile::encodeName(folder + "/tamrivo.socket");
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    // Each line of /proc/locks: "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
+    const QString holder = QString::number(game.processId());
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ucred credentials{};
-        socklen_t size = sizeof credentials;
-        const bool answered = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                              ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-                              credentials.pid == game.processId();
-        if (fd >= 0) ::close(fd);
-        if (answered) return true;
+        struct stat lock {};
+        QFile locks("/proc/locks");
+        if (::stat(QFile::encodeName(folder + "/tamrivo.lock").constData(), &lock) == 0 && locks.open(QIODevice::ReadOnly)) {
+            const QString inode = ":" + QString::number(lock.st_ino);
+            for (const QString& line : QString::fromLatin1(locks.readAll()).split('\n')) {
+                const QStringList fields = line.simplified().split(' ');
+                if (fields.size() > 5 && fields[1] == "FLOCK" && fields[4] == holder && fields[5].endsWith(inode)) return true;
+            }
+        }
         if (timer.elapsed() >= timeoutMs) return false;
         QThread::msleep(20);
     }
