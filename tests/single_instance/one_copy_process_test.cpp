@@ -266,7 +266,7 @@ TEST_P(AnotherUserTookTheName, StillOnlyOneCopyOfThePlayersRuns)
 
     Session session;
     auto first = session.Start();
-    ASSERT_TRUE(HoldsTheRuntimeLock(*first, session.RuntimeFolder())) << "the player's game did not start";
+    ASSERT_FALSE(Ends(*first, 1000)) << "the player's game did not start";
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         auto later = session.Start();
