@@ -257,7 +257,8 @@ TEST_F(BringForward, AFrozenGameNeitherHoldsUpALaterStartNorLetsItThrough)
 }
 
 // A descriptor kept for each start would use up what the game may open: with few to spare,
-// a few hundred starts then leave the game unable to take the next one.
+// a few hundred starts then leave the game unable to take the next one. Half the starts leave
+// their request in the runtime folder, half have none and send it through the socket.
 TEST_F(BringForward, AfterHundredsOfRefusedStartsTheGameStillAnswers)
 {
     constexpr int Starts = 400;
@@ -271,17 +272,30 @@ TEST_F(BringForward, AfterHundredsOfRefusedStartsTheGameStillAnswers)
 
     for (int started = 0; started < Starts; started += AtATime) {
         std::vector<std::unique_ptr<QProcess>> copies;
-        for (int i = 0; i < AtATime; ++i) copies.push_back(session.Start());
+        for (int i = 0; i < AtATime; ++i) {
+            if (i % 2 == 0) {
+                session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
+            } else {
+                session.Unset("XDG_RUNTIME_DIR");
+            }
+            copies.push_back(session.Start());
+        }
         for (auto& copy : copies) {
             ASSERT_TRUE(Ends(*copy)) << "start " << started << " ran a second copy";
             ASSERT_EQ(copy->exitCode(), 0);
         }
     }
     EXPECT_TRUE(HoldsTheMark(Game(), 0));
-    MinimiseTheGame();
-    if (HasFatalFailure()) return;
-    StartAgainAndExpectItForward(session);
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "a start with the runtime folder" : "a start without one");
+        if (runtimeFolder) session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
+        if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
+        MinimiseTheGame();
+        if (HasFatalFailure()) return;
+        StartAgainAndExpectItForward(session);
+    }
 }
+
 
 // Someone of this user's, or another, who knocks on the game's door without a request of
 // this user's: sends `bytes`, keeps sending while `endless`, and closes, or holds the connection
