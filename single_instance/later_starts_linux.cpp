@@ -23,12 +23,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// The event loop watches the runtime folder and the listening socket; nothing here ever blocks. Another user's
-// connection is closed unread. A connection of this user's is read as its bytes come, and
-// dropped when it sends more than a request, sends nothing for too long, or more of them wait
-// than a flood of honest starts could make; its request counts once the sender has closed it.
-// Accepting drains the queue, so that later starts always find room in it while the game
-// runs; a bounded number per wake-up keeps a flood from starving the window.
+// The event loop watches the runtime folder and the socket; nothing here ever blocks, and a
+// bounded amount is done per wake-up, so that no flood starves the window. Other users'
+// connections are closed unread.
 
 namespace tamrivo {
 
