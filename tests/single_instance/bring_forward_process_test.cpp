@@ -357,7 +357,12 @@ TEST_P(AKnock, IsIgnoredAndTheGameKeepsAnswering)
     }
 
     EXPECT_FALSE(Desk().Within(500, [&] { return !Desk().IsMinimised(Window()); })) << "the knock moved the game";
-    // While the knock goes on, a real later start is answered at once.
+    // While the knock goes on, a real later start is answered at once: one that leaves its
+    // request in the runtime folder, and one without a runtime folder that knocks as well.
+    StartAgainAndExpectItForward(session);
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+    session.Unset("XDG_RUNTIME_DIR");
     StartAgainAndExpectItForward(session);
     stop = true;
     if (knocker.joinable()) knocker.join();
@@ -437,11 +442,18 @@ TEST_P(AFlood, OfAnotherUsersConnectionsNeverLetsASecondCopyRun)
     ::close(ready[0]);
     ASSERT_TRUE(flooding) << "the flood did not get going";
 
+    // Half of them without a runtime folder, so that only the flooded socket can refuse them.
     for (int start = 0; start < 20; ++start) {
+        if (start % 2 == 0) {
+            session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
+        } else {
+            session.Unset("XDG_RUNTIME_DIR");
+        }
         auto later = session.Start();
         ASSERT_TRUE(Ends(*later, 3000)) << "start " << start << " during the flood ran a second copy";
         EXPECT_EQ(later->exitCode(), 0);
     }
+    session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
     flooder.End();
 
     // After the flood the game plays on, and answers; first the starts made during the flood
