@@ -197,7 +197,7 @@ Holder ListenerOwner(const Address& name)
         static_cast<ssize_t>(sizeof ask)) {
         return Holder::Unknown;
     }
-    alignas(nlmsghdr) char answer[32768];
+    alignas(nlmsghdr) char answer[65536];  // no dump part is larger
     for (;;) {
         ssize_t left = ::recv(table.Get(), answer, sizeof answer, 0);
         if (left < 0 && errno == EINTR) continue;
