@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -141,6 +142,64 @@ TEST_P(FileInRuntimeFolder, DoesNotKeepThePlayerOut)
 
 INSTANTIATE_TEST_SUITE_P(OneCopy, FileInRuntimeFolder, ::testing::ValuesIn(LeftFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Something other than a plain file where the lock's file goes: the lock is then not used, the
+// game starts all the same, and the socket alone refuses a second copy.
+struct OddLockFile {
+    const char* name;
+    std::function<bool(const QByteArray& path)> make;
+};
+
+void PrintTo(const OddLockFile& row, std::ostream* out) { *out << row.name; }
+
+const OddLockFile OddLockFiles[] = {
+    {"AFolder", [](const QByteArray& path) { return ::mkdir(path.constData(), 0700) == 0; }},
+    {"AFifo", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+    {"ALinkToAFile", [](const QByteArray& path) { return ::symlink("/etc/hostname", path.constData()) == 0; }},
+    {"ALinkToNowhere", [](const QByteArray& path) { return ::symlink("/nonexistent/lock", path.constData()) == 0; }},
+    {"ASocketNoOneListensOn", [](const QByteArray& path) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::memcpy(address.sun_path, path.constData(), std::min<std::size_t>(path.size(), sizeof address.sun_path - 1));
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+     }},
+};
+
+class LockFileInRuntimeFolder : public ::testing::TestWithParam<OddLockFile> {};
+
+TEST_P(LockFileInRuntimeFolder, OfAnotherKindLetsTheGameStartAndStillOnlyOnce)
+{
+    Session session;
+    ASSERT_TRUE(GetParam().make(QFile::encodeName(session.RuntimeFolder() + "/tamrivo.lock")));
+    auto game = session.Start();
+    ASSERT_TRUE(HoldsTheMark(*game)) << "the game did not start";
+    auto second = session.Start();
+    ExpectRefusedSilently(*second);
+    EXPECT_EQ(game->state(), QProcess::Running);
+    Kill(*game);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneCopy, LockFileInRuntimeFolder, ::testing::ValuesIn(OddLockFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A game that was killed can leave requests to come forward, and pieces of them, in its
+// runtime folder; the next game clears them.
+TEST(OneCopy, RequestsLeftForAnEndedGameAreCleared)
+{
+    Session session;
+    for (const char* name : {"tamrivo.request-0123456789abcdef", ".tamrivo.request-fedcba9876543210"}) {
+        QFile file(session.RuntimeFolder() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("tamrivo-activate\n");
+    }
+    auto game = session.Start();
+    ASSERT_TRUE(HoldsTheRuntimeLock(*game, session.RuntimeFolder()));
+    EXPECT_EQ(session.FilesLeft(), (session.RuntimeFolder() + "/tamrivo.lock\n").toStdString());
+    Kill(*game);
+}
 
 TEST(OneCopy, ACopyKilledOutrightDoesNotLockThePlayerOut)
 {
