@@ -511,6 +511,7 @@ TEST_P(AConnectionFlood, LosesNoLaterStart)
         MinimiseTheGame();
         if (HasFatalFailure()) return;
         StartAgainAndExpectItForward(session);
+        EXPECT_EQ(session.FilesLeft(), (session.RuntimeFolder() + "/tamrivo.lock\n").toStdString()) << "requests left";
     }
     EXPECT_EQ(Game().state(), QProcess::Running);
 }
