@@ -14,13 +14,8 @@
 #include <memory>
 #include <string>
 
-// X11, following the startup-notification protocol: the id goes into the window's
-// _NET_STARTUP_ID, the activation request carries the time of the user's action that the id
-// names (its _TIME part), and a "remove" message for the id ends the launcher's start-up
-// feedback, the busy cursor that would otherwise spin until it times out (the refused copy
-// ends before it could send it). An id without a time is activated the ordinary way.
-// Wayland: Qt's Wayland plugin activates a window with the token in XDG_ACTIVATION_TOKEN and
-// then clears the variable, so setting it before the ordinary activation hands the token on.
+// X11 follows the startup-notification protocol; Wayland hands the token to Qt's own
+// activation (docs/design/single-instance.md).
 
 namespace tamrivo {
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The running copy's side on Linux: it accepts the later starts' connections and brings its
-// window forward for each whole request of its own user's.
+// The running copy's side on Linux: it takes the requests that starts of the game refused
+// since leave in the runtime folder or send through the socket, and brings its window forward
+// for each whole request of its own user's.
 #include "single_instance/single_instance.h"
 
 #include "single_instance/activation_request.h"
 #include "single_instance/bring_forward.h"
+#include "single_instance/runtime_folder_requests.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -15,16 +17,15 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <utility>
 
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-// The event loop watches the listening socket; nothing here ever blocks. Another user's
-// connection is closed unread. A connection of this user's is read as its bytes come, and
-// dropped when it sends more than a request, sends nothing for too long, or more of them wait
-// than a flood of honest starts could make; its request counts once the sender has closed it.
-// Accepting drains the queue, so that later starts always find room in it while the game
-// runs; a bounded number per wake-up keeps a flood from starving the window.
+// The event loop watches the runtime folder and the socket; nothing here ever blocks, and a
+// bounded amount is done per wake-up, so that no flood starves the window. Other users'
+// connections are closed unread.
 
 namespace tamrivo {
 
@@ -36,16 +37,42 @@ constexpr int MostAcceptedPerWakeUp = 64;
 constexpr std::size_t MostWaitingRequests = 16;
 constexpr auto PatienceWithASilentStart = 2s;
 constexpr auto PauseAfterAFailedAccept = 100ms;  // out of descriptors, say: let it ease
+constexpr auto PauseBetweenLooksInTheFolder = 250ms;  // where it cannot be watched
 
-// One connection of this user's, until its request is whole or given up.
+enum class Reading { Whole, ToCome, Dropped };
+
+// Reads what has come on `fd` so far, without waiting. Whole once the sender has closed the
+// connection; Dropped when it sent more than a request, or the connection broke.
+Reading ReadWhatCame(int fd, std::string& received)
+{
+    char chunk[512];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count > 0) {
+            received.append(chunk, static_cast<std::size_t>(count));
+            if (received.size() > MaxActivationRequestLength) return Reading::Dropped;
+        } else if (count == 0) {
+            return Reading::Whole;
+        } else if (errno != EINTR) {
+            return errno == EAGAIN ? Reading::ToCome : Reading::Dropped;
+        }
+    }
+}
+
+void Answer(QWidget& window, const std::string& received)
+{
+    if (const auto request = Decode(received)) BringForward(window, *request);
+}
+
+// One connection of this user's whose request is still to come, until it is whole or given up.
 class Request final : public QObject {
 public:
-    Request(int fd, QWidget& window, QObject* parent)
-        : QObject(parent), fd_(fd), window_(window), readable_(fd, QSocketNotifier::Read, this)
+    Request(int fd, std::string received, QWidget& window, QObject* parent)
+        : QObject(parent), fd_(fd), window_(window), readable_(fd, QSocketNotifier::Read, this),
+          received_(std::move(received))
     {
-        connect(&readable_, &QSocketNotifier::activated, this, &Request::ReadWhatCame);
+        connect(&readable_, &QSocketNotifier::activated, this, &Request::ReadMore);
         QTimer::singleShot(PatienceWithASilentStart, this, &Request::GiveUp);
-        ReadWhatCame();
     }
     ~Request() override { ::close(fd_); }
 
@@ -59,22 +86,12 @@ public:
     }
 
 private:
-    void ReadWhatCame()
+    void ReadMore()
     {
-        char chunk[512];
-        while (!finished_) {
-            const ssize_t count = ::read(fd_, chunk, sizeof chunk);
-            if (count > 0) {
-                received_.append(chunk, static_cast<std::size_t>(count));
-                if (received_.size() > MaxActivationRequestLength) GiveUp();
-            } else if (count == 0) {
-                if (const auto request = Decode(received_)) BringForward(window_, *request);
-                GiveUp();
-            } else if (errno != EINTR) {
-                if (errno != EAGAIN) GiveUp();
-                return;
-            }
-        }
+        if (finished_) return;
+        const Reading reading = ReadWhatCame(fd_, received_);
+        if (reading == Reading::Whole) Answer(window_, received_);
+        if (reading != Reading::ToCome) GiveUp();
     }
 
     int fd_;
@@ -103,11 +120,16 @@ private:
                 if (errno != EAGAIN) PauseAccepting();
                 return;
             }
-            if (FromThisUser(fd)) {
-                Wait(new Request(fd, window_, this));
-            } else {
-                ::close(fd);
+            // A start writes its request and closes before it is accepted, as a rule: then it is
+            // answered at once, at no more cost than a flood's empty connection.
+            std::string received;
+            const Reading reading = FromThisUser(fd) ? ReadWhatCame(fd, received) : Reading::Dropped;
+            if (reading == Reading::ToCome) {
+                Wait(new Request(fd, std::move(received), window_, this));
+                continue;
             }
+            if (reading == Reading::Whole) Answer(window_, received);
+            ::close(fd);
         }
     }
 
@@ -122,7 +144,6 @@ private:
     void Wait(Request* request)
     {
         std::erase_if(waiting_, [](const QPointer<Request>& waiting) { return waiting.isNull() || waiting->Finished(); });
-        if (request->Finished()) return;
         if (waiting_.size() >= MostWaitingRequests) {
             waiting_.front()->GiveUp();
             waiting_.pop_front();
@@ -142,12 +163,63 @@ private:
     std::deque<QPointer<Request>> waiting_;
 };
 
+// The request files that appear in the runtime folder, as the kernel tells of them (inotify),
+// or found by looking now and then where it cannot.
+class FolderRequests final : public QObject {
+public:
+    FolderRequests(int folder, QWidget& window)
+        : QObject(&window), folder_(folder), window_(window),
+          watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        const std::string path = "/proc/self/fd/" + std::to_string(folder);
+        if (watch_ >= 0 && ::inotify_add_watch(watch_, path.c_str(), IN_MOVED_TO | IN_ONLYDIR) >= 0) {
+            auto* readable = new QSocketNotifier(watch_, QSocketNotifier::Read, this);
+            connect(readable, &QSocketNotifier::activated, this, &FolderRequests::ReadEvents);
+        } else {
+            auto* timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, &FolderRequests::TakeAll);
+            timer->start(PauseBetweenLooksInTheFolder);
+        }
+        TakeAll();  // the requests left before the window was there
+    }
+    ~FolderRequests() override
+    {
+        if (watch_ >= 0) ::close(watch_);
+    }
+
+private:
+    void TakeAll()
+    {
+        for (const std::string& request : TakeAllRequests(folder_)) Answer(window_, request);
+    }
+
+    // One buffer's worth per wake-up, so that a flood of files cannot starve the window.
+    void ReadEvents()
+    {
+        alignas(inotify_event) char events[4096];
+        const ssize_t length = ::read(watch_, events, sizeof events);
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if ((event->mask & IN_Q_OVERFLOW) != 0) {
+                TakeAll();
+            } else if (event->len > 0 && IsRequestName(event->name)) {
+                if (const auto request = TakeRequest(folder_, event->name)) Answer(window_, *request);
+            }
+        }
+    }
+
+    int folder_;
+    QWidget& window_;
+    int watch_;
+};
+
 }  // namespace
 
 void SingleInstance::BringForwardOnLaterStarts(QWidget& window)
 {
-    if (held_ == NotHeld) return;
-    new LaterStarts(static_cast<int>(held_), window);
+    if (runtimeFolder_ != NotHeld && lock_ != NotHeld) new FolderRequests(static_cast<int>(runtimeFolder_), window);
+    if (held_ != NotHeld) new LaterStarts(static_cast<int>(held_), window);
 }
 
 }  // namespace tamrivo

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// One running copy per user, marked by an object that the kernel holds for the process; a later
-// start brings the running copy's window to the front instead of opening its own.
+// One running copy per user, marked by what the kernel holds for the process; starting the game
+// again brings the running copy's window to the front instead of opening a second one.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,12 @@ public:
     void BringForwardOnLaterStarts(QWidget& window);
 
 private:
-    // A socket descriptor on Linux, a mutex handle on Windows; NotHeld before TryAcquire.
+    // NotHeld until TryAcquire takes it. On Linux: the socket listening on the abstract name
+    // (held_), the runtime folder and the lock in it. On Windows the mutex (held_) alone.
     static constexpr std::intptr_t NotHeld = -1;
     std::intptr_t held_ = NotHeld;
+    std::intptr_t runtimeFolder_ = NotHeld;
+    std::intptr_t lock_ = NotHeld;
 };
 
 }  // namespace tamrivo

@@ -12,16 +12,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-// The mutex is a kernel object: no file is involved, and the system closes the handle, and so
-// drops the name, when the process ends in any way. CreateMutexW on a name is atomic, so of
-// copies started together exactly one creates it. "Local\" keeps it to this logon session and
-// the SID in the name keeps it to this user; since a name can still be taken by someone else,
-// an existing mutex refuses the start only when this user owns it. Every failure of the check
-// itself lets the game start.
-// A refused start finds the running copy's window by the property that the game puts on it,
-// checks that its process is this user's, hands it the right to take the foreground (the player
-// just started this copy, so it has that right) and posts it the message to come forward. It
-// posts and never sends, so a hung running copy cannot hold it up.
+// The system drops the mutex when the process ends in any way, and only a mutex this user owns
+// refuses a start. docs/design/single-instance.md says why, and how the window comes forward.
 
 namespace tamrivo {
 

@@ -3,6 +3,7 @@
 // else that knocks at the game's door moves it or lets a second copy run.
 #include "tests/support/game_process.h"
 #include "single_instance/activation_request.h"
+#include "tests/single_instance/intruder.h"
 #include "tests/support/x_desktop.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include <QDir>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -32,10 +35,11 @@ using tamrivo::testing::ConnectToTheMark;
 using tamrivo::testing::Desktop;
 using tamrivo::testing::Ends;
 using tamrivo::testing::HoldsTheMark;
+using tamrivo::testing::Intruder;
 using tamrivo::testing::Kill;
+using tamrivo::testing::Nobody;
 using tamrivo::testing::Session;
 
-constexpr uid_t Nobody = 65534;
 constexpr int MostMsForARefusedStart = 500;  // "well under a second", on a busy machine too
 constexpr int MostMsToComeForward = 1000;
 
@@ -88,7 +92,10 @@ protected:
         session.Set("QT_QPA_PLATFORM", "xcb");
         game_ = session.Start();
         const std::vector<xcb_window_t> windows = Desk().WindowsOf(game_->processId());
-        ASSERT_EQ(windows.size(), 1u) << "the game showed no window, or more than one";
+        ASSERT_EQ(windows.size(), 1u) << "the game showed no window, or more than one; it "
+                                      << (game_->state() == QProcess::Running ? "runs" : "ended")
+                                      << game_->readAllStandardError().toStdString() << " waiting in "
+                                      << Proc("wchan") << "; " << Proc("syscall") << "\n" << Proc("stack");
         window_ = windows.front();
         ASSERT_TRUE(Desk().Within(5000, [&] { return Desk().ActiveWindow() == window_; })) << "the game came up inactive";
     }
@@ -99,6 +106,12 @@ protected:
             ::kill(static_cast<pid_t>(game_->processId()), SIGCONT);
             Kill(*game_);
         }
+    }
+
+    std::string Proc(const char* file)
+    {
+        QFile f(QString("/proc/%1/%2").arg(game_->processId()).arg(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("?");
     }
 
     Desktop& Desk() { return *desktop_; }
@@ -213,7 +226,8 @@ TEST_P(ASecondStart, BringsTheGameForwardAsItWas)
         EXPECT_TRUE(Desk().Within(2000, passedOn)) << "the id is not on the window (" << Desk().StartupIdOf(Window())
                                                    << "), or the launcher's start-up feedback did not end for it";
     } else {
-        ::usleep(300 * 1000);
+        // The game answers a request in one go, so by the time its window is active anything it
+        // sent with the answer has reached the server, and StartupMessages asks the server last.
         EXPECT_EQ(Desk().StartupIdOf(Window()), "");
         EXPECT_FALSE(passedOn()) << "the id was passed on";
         EXPECT_EQ(removals, std::vector<std::string>{}) << "start-up feedback ended for an id not passed on";
@@ -242,23 +256,46 @@ TEST_F(BringForward, AFrozenGameNeitherHoldsUpALaterStartNorLetsItThrough)
     EXPECT_TRUE(CameForward()) << "the start made while the game was frozen was not answered";
 }
 
-TEST_F(BringForward, AfterThousandsOfRefusedStartsTheGameStillAnswers)
+// A descriptor kept for each start would use up what the game may open: with few to spare,
+// a few hundred starts then leave the game unable to take the next one. Half the starts leave
+// their request in the runtime folder, half have none and send it through the socket.
+TEST_F(BringForward, AfterHundredsOfRefusedStartsTheGameStillAnswers)
 {
-    constexpr int Starts = 5000;
+    constexpr int Starts = 400;
     constexpr int AtATime = 8;
+    constexpr rlim_t Spare = 64;
+    const auto open = static_cast<rlim_t>(QDir(QString("/proc/%1/fd").arg(GamePid())).count());
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(GamePid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = open + Spare;
+    ASSERT_EQ(::prlimit(GamePid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+
     for (int started = 0; started < Starts; started += AtATime) {
         std::vector<std::unique_ptr<QProcess>> copies;
-        for (int i = 0; i < AtATime; ++i) copies.push_back(session.Start());
+        for (int i = 0; i < AtATime; ++i) {
+            if (i % 2 == 0) {
+                session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
+            } else {
+                session.Unset("XDG_RUNTIME_DIR");
+            }
+            copies.push_back(session.Start());
+        }
         for (auto& copy : copies) {
             ASSERT_TRUE(Ends(*copy)) << "start " << started << " ran a second copy";
             ASSERT_EQ(copy->exitCode(), 0);
         }
     }
     EXPECT_TRUE(HoldsTheMark(Game(), 0));
-    MinimiseTheGame();
-    if (HasFatalFailure()) return;
-    StartAgainAndExpectItForward(session);
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "a start with the runtime folder" : "a start without one");
+        if (runtimeFolder) session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
+        if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
+        MinimiseTheGame();
+        if (HasFatalFailure()) return;
+        StartAgainAndExpectItForward(session);
+    }
 }
+
 
 // Someone of this user's, or another, who knocks on the game's door without a request of
 // this user's: sends `bytes`, keeps sending while `endless`, and closes, or holds the connection
@@ -320,7 +357,12 @@ TEST_P(AKnock, IsIgnoredAndTheGameKeepsAnswering)
     }
 
     EXPECT_FALSE(Desk().Within(500, [&] { return !Desk().IsMinimised(Window()); })) << "the knock moved the game";
-    // While the knock goes on, a real later start is answered at once.
+    // While the knock goes on, a real later start is answered at once: one that leaves its
+    // request in the runtime folder, and one without a runtime folder that knocks as well.
+    StartAgainAndExpectItForward(session);
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+    session.Unset("XDG_RUNTIME_DIR");
     StartAgainAndExpectItForward(session);
     stop = true;
     if (knocker.joinable()) knocker.join();
@@ -400,11 +442,18 @@ TEST_P(AFlood, OfAnotherUsersConnectionsNeverLetsASecondCopyRun)
     ::close(ready[0]);
     ASSERT_TRUE(flooding) << "the flood did not get going";
 
+    // Half of them without a runtime folder, so that only the flooded socket can refuse them.
     for (int start = 0; start < 20; ++start) {
+        if (start % 2 == 0) {
+            session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
+        } else {
+            session.Unset("XDG_RUNTIME_DIR");
+        }
         auto later = session.Start();
         ASSERT_TRUE(Ends(*later, 3000)) << "start " << start << " during the flood ran a second copy";
         EXPECT_EQ(later->exitCode(), 0);
     }
+    session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
     flooder.End();
 
     // After the flood the game plays on, and answers; first the starts made during the flood
@@ -420,5 +469,82 @@ TEST_P(AFlood, OfAnotherUsersConnectionsNeverLetsASecondCopyRun)
 
 INSTANTIATE_TEST_SUITE_P(BringForward, AFlood, ::testing::ValuesIn(Floods),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Four processes connect and close as fast as they can on the game's socket, the one way in
+// that they can reach (the runtime folder holds none). Meanwhile the player starts the game
+// again, with the runtime folder or without one.
+struct ConnectionFlood {
+    const char* name;
+    bool anotherUser;
+    bool laterStartsHaveTheRuntimeFolder;
+};
+
+void PrintTo(const ConnectionFlood& row, std::ostream* out) { *out << row.name; }
+
+const ConnectionFlood ConnectionFloods[] = {
+    {"OfAnotherUser", true, true},
+    {"OfAnotherUserWithLaterStartsWithoutRuntimeFolder", true, false},
+    {"OfThisUser", false, true},
+    {"OfThisUserWithLaterStartsWithoutRuntimeFolder", false, false},
+};
+
+class AConnectionFlood : public OnDesktop, public ::testing::WithParamInterface<ConnectionFlood> {};
+
+TEST_P(AConnectionFlood, LosesNoLaterStart)
+{
+    const ConnectionFlood& row = GetParam();
+    if (row.anotherUser) tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to connect as another user");
+    if (IsSkipped() || HasFatalFailure()) return;
+    Intruder flooders[4];
+    for (Intruder& flooder : flooders) {
+        ASSERT_TRUE(flooder.Flood(row.anotherUser ? Nobody : Player, {"@tamrivo-" + std::to_string(Player)}))
+            << "the flood did not get going";
+    }
+    if (!row.laterStartsHaveTheRuntimeFolder) session.Unset("XDG_RUNTIME_DIR");
+
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        MinimiseTheGame();
+        if (HasFatalFailure()) return;
+        StartAgainAndExpectItForward(session);
+        EXPECT_EQ(session.FilesLeft(), (session.RuntimeFolder() + "/tamrivo.lock\n").toStdString()) << "requests left";
+    }
+    EXPECT_EQ(Game().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(BringForward, AConnectionFlood, ::testing::ValuesIn(ConnectionFloods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A launcher that shows start-up feedback (a busy cursor) hands the game an id; the feedback
+// ends when the game's window sends the id's "remove" message.
+TEST(FirstStart, EndsTheLaunchersStartUpFeedback)
+{
+    tamrivo::testing::NeedOrSkip(Desktop::Available(), "Xvfb, openbox, xdotool, xwininfo and ImageMagick's import");
+    if (IsSkipped() || HasFatalFailure()) return;
+    Desktop desktop;
+    ASSERT_TRUE(desktop.Started()) << "Xvfb or openbox did not start";
+    const std::string id = "launcher/tamrivo/1-2-testhost_TIME" + std::to_string(desktop.ServerTime());
+    Session session;
+    session.Set("DISPLAY", desktop.Display());
+    session.Set("QT_QPA_PLATFORM", "xcb");
+    session.Set("DESKTOP_STARTUP_ID", QString::fromStdString(id));
+    auto game = session.Start();
+    ASSERT_EQ(desktop.WindowsOf(game->processId()).size(), 1u) << "the game showed no window, or more than one";
+
+    std::vector<std::string> removals;
+    EXPECT_TRUE(desktop.Within(5000, [&] {
+        removals.clear();
+        for (const std::string& message : desktop.StartupMessages()) {
+            if (message.starts_with("remove:")) removals.push_back(message);
+        }
+        return !removals.empty();
+    })) << "the launcher's start-up feedback did not end";
+    EXPECT_EQ(removals, std::vector<std::string>{"remove: ID=" + id});
+    Kill(*game);
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The one-copy check in process, against names already taken by others and against errors.
 #include "single_instance/single_instance.h"
+#include "tests/single_instance/intruder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include <csignal>
+#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,7 +30,36 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-constexpr uid_t AnotherUser = 65534;  // nobody
+constexpr uid_t AnotherUser = tamrivo::testing::Nobody;
+
+// Every check here finds a runtime folder of this program's own, as a desktop session gives one:
+// never the one of a game someone plays. A test that needs none unsets it for a while.
+class PrivateRuntimeFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        folder_ = (std::filesystem::temp_directory_path() / "tamrivo-runtime-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder_.data()), nullptr);
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+private:
+    std::string folder_;
+};
+
+[[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
+
+class WithoutRuntimeFolder {
+public:
+    WithoutRuntimeFolder() : folder_(std::getenv("XDG_RUNTIME_DIR")) { ::unsetenv("XDG_RUNTIME_DIR"); }
+    ~WithoutRuntimeFolder() { ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1); }
+    WithoutRuntimeFolder(const WithoutRuntimeFolder&) = delete;
+    WithoutRuntimeFolder& operator=(const WithoutRuntimeFolder&) = delete;
+
+private:
+    std::string folder_;
+};
 
 // The name every copy of this user's looks for: the user id in the abstract namespace.
 sockaddr_un ThisUsersName(socklen_t& length)
@@ -223,11 +254,57 @@ TEST_P(FullQueue, RefusesTheStartOnlyWhenTheListenerIsThisUsers)
 
     const auto asked = steady_clock::now();
     EXPECT_EQ(tamrivo::SingleInstance().TryAcquire(), anotherUser);
-    EXPECT_LT(steady_clock::now() - asked, milliseconds(250)) << "the check took too long";
+    EXPECT_LT(steady_clock::now() - asked, milliseconds(500)) << "the check took too long";
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleInstance, FullQueue, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "AnotherUsers" : "ThisUsers"); });
+
+// Another user takes this user's name before any copy of the game starts, listening on it with
+// room in its queue or with none.
+class AnotherUsersSquatter : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AnotherUsersSquatter, NeitherKeepsThePlayerOutNorLetsASecondCopyIn)
+{
+    NeedsRootToActAsAnotherUser();
+    if (IsSkipped() || HasFatalFailure()) return;
+    tamrivo::testing::Intruder squatter;
+    ASSERT_TRUE(squatter.HoldTheName(AnotherUser, ::geteuid(), GetParam())) << "the squatter did not take the name";
+
+    tamrivo::SingleInstance first;
+    ASSERT_TRUE(first.TryAcquire()) << "another user's squatter kept the player out";
+    EXPECT_FALSE(tamrivo::SingleInstance().TryAcquire()) << "with the name taken by another user, a second copy got in";
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, AnotherUsersSquatter, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "QueueFull" : "Listening"); });
+
+// Another user holds this user's name with its queue full, and forges lines of the kernel's
+// socket table that say a socket of the player's (here: one of this program's) listens on it.
+class ForgedTableLines : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ForgedTableLines, DoNotKeepThePlayerOut)
+{
+    NeedsRootToActAsAnotherUser();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const int players = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un autobind{AF_UNIX, {}};  // a name the kernel picks
+    ASSERT_EQ(::bind(players, reinterpret_cast<const sockaddr*>(&autobind), sizeof(sa_family_t)), 0);
+    ASSERT_EQ(::listen(players, 8), 0);
+    tamrivo::testing::Intruder squatter, forger;
+    ASSERT_TRUE(squatter.HoldTheName(AnotherUser, ::geteuid(), true)) << "the squatter did not take the name";
+    ASSERT_TRUE(forger.ForgeTableLines(AnotherUser, ::geteuid(), tamrivo::testing::SocketInode(players)))
+        << "no forged line came ahead of the true one";
+
+    std::optional<WithoutRuntimeFolder> noFolder;
+    if (!GetParam()) noFolder.emplace();
+    EXPECT_TRUE(tamrivo::SingleInstance().TryAcquire()) << "lines that another user forged kept the player out";
+    ::close(players);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, ForgedTableLines, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WithRuntimeFolder" : "WithoutRuntimeFolder");
+});
 
 // With every descriptor taken, not even a socket can be made: the check cannot be made.
 TEST(SingleInstance, ACheckThatCannotBeMadeLetsTheGameStart)

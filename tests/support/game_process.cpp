@@ -26,6 +26,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -177,9 +178,31 @@ std::unique_ptr<QProcess> Session::Start(const QStringList& arguments) const
     return Started(std::move(process));
 }
 
+namespace {
+
+// A copy of the program in a folder that any user may enter: the build folder may lie under a
+// home folder of mode 0700 (root's, or any on Debian 13), where another user cannot reach it.
+QString ProgramForAnyUser()
+{
+    static QTemporaryDir folder("/tmp/tamrivo-program-XXXXXX");
+    static const QString program = [] {
+        const QString copy = folder.filePath("tamrivo");
+        const auto anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const bool copied = folder.isValid() && QFile::setPermissions(folder.path(), anyone) &&
+                            QFile::copy(TAMRIVO_PROGRAM, copy) && QFile::setPermissions(copy, anyone);
+        EXPECT_TRUE(copied) << "could not copy the program where another user may run it";
+        return copy;
+    }();
+    return program;
+}
+
+}  // namespace
+
 std::unique_ptr<QProcess> Session::StartAs(uid_t user) const
 {
     auto process = Prepared();
+    process->setProgram(ProgramForAnyUser());
     process->setChildProcessModifier([user] {
         // Group first, while still root; a failure ends the child before it runs the game.
         if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(126);
@@ -248,6 +271,27 @@ bool HoldsTheMark(const QProcess& game, int timeoutMs, uid_t user)
     timer.start();
     for (;;) {
         if (MarkHolder(user) == game.processId()) return true;
+        if (timer.elapsed() >= timeoutMs) return false;
+        QThread::msleep(20);
+    }
+}
+
+bool HoldsTheRuntimeLock(const QProcess& game, const QString& folder, int timeoutMs)
+{
+    // Each line of /proc/locks: "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
+    const QString holder = QString::number(game.processId());
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        struct stat lock {};
+        QFile locks("/proc/locks");
+        if (::stat(QFile::encodeName(folder + "/tamrivo.lock").constData(), &lock) == 0 && locks.open(QIODevice::ReadOnly)) {
+            const QString inode = ":" + QString::number(lock.st_ino);
+            for (const QString& line : QString::fromLatin1(locks.readAll()).split('\n')) {
+                const QStringList fields = line.simplified().split(' ');
+                if (fields.size() > 5 && fields[1] == "FLOCK" && fields[4] == holder && fields[5].endsWith(inode)) return true;
+            }
+        }
         if (timer.elapsed() >= timeoutMs) return false;
         QThread::msleep(20);
     }

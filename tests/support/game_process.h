@@ -112,6 +112,9 @@ int ConnectToTheMark(uid_t user, bool nonBlocking = false);
 // True once `game` holds the one-copy mark of user `user` (this user's by default).
 bool HoldsTheMark(const QProcess& game, int timeoutMs = 10000, uid_t user = static_cast<uid_t>(-1));
 
+// True once `game` holds the one-copy lock in its runtime folder `folder`.
+bool HoldsTheRuntimeLock(const QProcess& game, const QString& folder, int timeoutMs = 10000);
+
 // Waits for the game to end; false if it is still running after `timeoutMs`.
 bool Ends(QProcess& game, int timeoutMs = 5000);
 void Kill(QProcess& game);

@@ -57,7 +57,32 @@ Desktop::Desktop()
     windowManager_.start("openbox", {"--sm-disable"});
     const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
     started_ = windowManager_.waitForStarted(5000) &&
-               Within(10000, [&] { return !Property(root_, check, XCB_ATOM_WINDOW).empty(); });
+               Within(10000, [&] { return !Property(root_, check, XCB_ATOM_WINDOW).empty(); }) && Manages();
+}
+
+// openbox claims the screen before it manages windows, and a window mapped in between is never
+// managed (on a busy machine that can last seconds). It manages once a window of ours, mapped
+// again until it is, shows up in its client list; that window then goes.
+bool Desktop::Manages()
+{
+    const xcb_atom_t clients = Atom("_NET_CLIENT_LIST");
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const auto listed = [&] {
+        const std::vector<uint32_t> list = Property(root_, clients, XCB_ATOM_WINDOW);
+        return std::find(list.begin(), list.end(), probe) != list.end();
+    };
+    bool managed = false;
+    for (int attempt = 0; attempt < 60 && !managed; ++attempt) {
+        xcb_unmap_window(connection_, probe);
+        xcb_map_window(connection_, probe);
+        xcb_flush(connection_);
+        managed = Within(500, listed);
+    }
+    xcb_destroy_window(connection_, probe);
+    xcb_flush(connection_);
+    return managed && Within(10000, [&] { return !listed(); });
 }
 
 Desktop::~Desktop()

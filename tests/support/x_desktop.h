@@ -59,6 +59,7 @@ public:
     QByteArray Picture(xcb_window_t window) const { return server_.Picture(window); }
 
 private:
+    bool Manages();
     xcb_atom_t Atom(const char* name);
     std::vector<uint32_t> Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
     void ReadEvents();
