@@ -1,0 +1,75 @@
+# How a test program joins the suite: built with our code flags, its GoogleTest cases listed one
+# by one for CTest, each with a label that says what kind of test it is (ctest -L LABEL runs
+# those) and a time limit of its own, so that a run without the presets (ctest -R in the build
+# folder) is bounded too.
+include(GoogleTest)
+
+# Seconds a test may run unless it says otherwise; under Wine everything starts slower.
+if(CMAKE_CROSSCOMPILING)
+    set(TAMRIVO_TEST_TIMEOUT 300)
+else()
+    set(TAMRIVO_TEST_TIMEOUT 120)
+endif()
+
+# tamrivo_add_test(TARGET SOURCES file... LABEL label [LIBRARIES library...]
+#                  [ENVIRONMENT VAR=value] [TIMEOUT seconds] [NO_DISCOVERY])
+# NO_DISCOVERY: the program is no GoogleTest program, or is listed in several ways
+# (tamrivo_discover_tests) or run by a command (tamrivo_add_command_test).
+function(tamrivo_add_test target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "NO_DISCOVERY" "LABEL;TIMEOUT;ENVIRONMENT" "SOURCES;LIBRARIES")
+    if(NOT arg_SOURCES)
+        message(FATAL_ERROR "tamrivo_add_test(${target}): no SOURCES")
+    endif()
+    add_executable(${target} ${arg_SOURCES})
+    target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} tamrivo_code_flags)
+    if(arg_NO_DISCOVERY)
+        return()
+    endif()
+    set(discovery)
+    foreach(option LABEL TIMEOUT ENVIRONMENT)
+        if(DEFINED arg_${option})
+            list(APPEND discovery ${option} ${arg_${option}})
+        endif()
+    endforeach()
+    tamrivo_discover_tests(${target} ${discovery})
+endfunction()
+
+# tamrivo_discover_tests(TARGET LABEL label [ENVIRONMENT VAR=value] [TIMEOUT seconds]
+#                        [FILTER pattern] [SUFFIX text])
+# Lists the program's cases, or those that FILTER matches, with SUFFIX after each name.
+function(tamrivo_discover_tests target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;ENVIRONMENT;FILTER;SUFFIX" "")
+    if(NOT arg_LABEL)
+        message(FATAL_ERROR "tamrivo_discover_tests(${target}): say which LABEL its tests carry")
+    endif()
+    if(NOT DEFINED arg_TIMEOUT)
+        set(arg_TIMEOUT ${TAMRIVO_TEST_TIMEOUT})
+    endif()
+    set(listing DISCOVERY_TIMEOUT 60)
+    if(DEFINED arg_FILTER)
+        list(APPEND listing TEST_FILTER ${arg_FILTER})
+    endif()
+    if(DEFINED arg_SUFFIX)
+        list(APPEND listing TEST_SUFFIX ${arg_SUFFIX})
+    endif()
+    set(properties LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
+    if(DEFINED arg_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT ${arg_ENVIRONMENT})
+    endif()
+    gtest_discover_tests(${target} ${listing} PROPERTIES ${properties})
+endfunction()
+
+# tamrivo_add_command_test(NAME COMMAND command... LABEL label [TIMEOUT seconds]
+#                          [PROPERTIES property value...])
+# A test that is a command rather than a GoogleTest case: a script, or a plain program.
+function(tamrivo_add_command_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "COMMAND;PROPERTIES")
+    if(NOT arg_LABEL)
+        message(FATAL_ERROR "tamrivo_add_command_test(${name}): say which LABEL it carries")
+    endif()
+    if(NOT DEFINED arg_TIMEOUT)
+        set(arg_TIMEOUT ${TAMRIVO_TEST_TIMEOUT})
+    endif()
+    add_test(NAME ${name} COMMAND ${arg_COMMAND})
+    set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+endfunction()
