@@ -1,9 +1,8 @@
 # The forms of the version that the program and the packages show, all made from the project's
-# one VERSION:
-#   TAMRIVO_VERSION_TEXT     what a player reads: major and minor, the minor in two digits
-#                            (1.0.0.0 reads "1.00")
-#   TAMRIVO_VERSION_NUMBERS  the four numbers of the Windows version resource, "1,0,0,0"
-#   TAMRIVO_RELEASE_VERSION  the three numbers of the Windows zip and installer, "1.0.0"
+# one VERSION (the examples are for a version 2.5.0.1):
+#   TAMRIVO_VERSION_TEXT     what a player reads: major and minor, the minor in two digits, "2.05"
+#   TAMRIVO_VERSION_NUMBERS  the four numbers of the Windows version resource, "2,5,0,1"
+#   TAMRIVO_RELEASE_VERSION  the three numbers of the Windows zip and installer, "2.5.0"
 # and the Debian package takes PROJECT_VERSION as it is written. tamrivo_version.h carries the
 # first two to the program and its Windows resource.
 foreach(part MAJOR MINOR PATCH TWEAK)
