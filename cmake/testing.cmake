@@ -4,11 +4,14 @@
 # folder) is bounded too.
 include(GoogleTest)
 
-# Seconds a test may run unless it says otherwise; under Wine everything starts slower.
+# Seconds a test may run unless it says otherwise, and a program may take to list its cases;
+# under Wine everything starts slower, the more so on a busy machine.
 if(CMAKE_CROSSCOMPILING)
     set(TAMRIVO_TEST_TIMEOUT 300)
+    set(TAMRIVO_DISCOVERY_TIMEOUT 180)
 else()
     set(TAMRIVO_TEST_TIMEOUT 120)
+    set(TAMRIVO_DISCOVERY_TIMEOUT 60)
 endif()
 
 # tamrivo_add_test(TARGET SOURCES file... LABEL label [LIBRARIES library...]
@@ -40,7 +43,7 @@ endfunction()
 function(tamrivo_discover_tests target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;ENVIRONMENT;FILTER;SUFFIX" "")
     tamrivo_test_properties(${target} properties)
-    set(listing DISCOVERY_TIMEOUT 60)
+    set(listing DISCOVERY_TIMEOUT ${TAMRIVO_DISCOVERY_TIMEOUT})
     if(DEFINED arg_FILTER)
         list(APPEND listing TEST_FILTER ${arg_FILTER})
     endif()
