@@ -15,16 +15,22 @@ else()
 endif()
 
 # tamrivo_add_test(TARGET SOURCES file... LABEL label [LIBRARIES library...]
-#                  [ENVIRONMENT VAR=value] [TIMEOUT seconds] [NO_DISCOVERY])
+#                  [ENVIRONMENT VAR=value] [TIMEOUT seconds] [OFFSCREEN] [NO_DISCOVERY])
+# OFFSCREEN: the program shows its windows on Qt's offscreen platform. A static Qt (the Windows
+# build's) links only the default platform plugin into a program, so this one is added; without
+# it Qt would stop at a message box.
 # NO_DISCOVERY: the program is no GoogleTest program, or is listed in several ways
 # (tamrivo_discover_tests) or run by a command (tamrivo_add_command_test).
 function(tamrivo_add_test target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "NO_DISCOVERY" "LABEL;TIMEOUT;ENVIRONMENT" "SOURCES;LIBRARIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "OFFSCREEN;NO_DISCOVERY" "LABEL;TIMEOUT;ENVIRONMENT" "SOURCES;LIBRARIES")
     if(NOT arg_SOURCES)
         message(FATAL_ERROR "tamrivo_add_test(${target}): no SOURCES")
     endif()
     add_executable(${target} ${arg_SOURCES})
     target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} tamrivo_code_flags)
+    if(arg_OFFSCREEN AND WIN32)
+        qt_import_plugins(${target} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+    endif()
     if(arg_NO_DISCOVERY)
         return()
     endif()
