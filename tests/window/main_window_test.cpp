@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, StartsWithANewGameSmartCatAnd42PixelPictures)
     EXPECT_FALSE(window.windowIcon().isNull());
 }
 
-// The menu bar as the game's description lays it out, in display order: each menu, then its
+// The menu bar as a player must find it, in display order: each menu, then its
 // items, by name and caption, with the one shortcut; "-" is the separator line.
 struct MenuEntry {
     std::string name;
@@ -87,7 +87,7 @@ struct MenuOfTheBar {
     MenuEntry menu;
     std::vector<MenuEntry> items;
 };
-const std::vector<MenuOfTheBar> DescribedMenuBar{
+const std::vector<MenuOfTheBar> ExpectedMenuBar{
     {{"mnuMenu", "Игра"}, {{"mnuNew", "Заново", QKeySequence(Qt::Key_F2)}}},
     {{"mnuOptions", "Настройки"},
      {{"mnuDrelkB", "Умный котик"},
@@ -114,7 +114,7 @@ std::vector<std::string> Lines(const std::vector<MenuOfTheBar>& bar)
     return lines;
 }
 
-TEST_F(MainWindowTest, TheMenuBarIsTheDescribedOne)
+TEST_F(MainWindowTest, TheMenuBarHoldsTheGamesMenusAndItemsInOrder)
 {
     const auto entryOf = [](const QAction& action, const QObject& named) {
         EXPECT_TRUE(action.isEnabled() && action.isVisible()) << named.objectName().toStdString() << " is not shown";
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, TheMenuBarIsTheDescribedOne)
         for (const QAction* item : title->menu()->actions()) menu.items.push_back(entryOf(*item, *item));
         shown.push_back(menu);
     }
-    EXPECT_EQ(Lines(shown), Lines(DescribedMenuBar));
+    EXPECT_EQ(Lines(shown), Lines(ExpectedMenuBar));
 }
 
 // Literal positions at each size: left, top of cells 1, 11, 12, 22, 61 and 121, and the
