@@ -6,10 +6,12 @@
 #include "startup/toolkit_start.h"
 #include "window/main_window.h"
 
+#include "tamrivo_version.h"
+
 int main(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tamrivo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAMRIVO_VERSION_TEXT));
 
     // From here on a termination request ends the program: at once until the event loop runs,
     // then through the window's close.

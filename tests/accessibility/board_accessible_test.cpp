@@ -14,10 +14,6 @@
 namespace tamrivo {
 namespace {
 
-const std::vector<int> CornerBlocked{111, 112, 113};
-const std::vector<int> OneWayOut{50, 51, 60, 72, 73};  // the centre's neighbours but 62
-const std::vector<int> PathToTheRing{50, 38, 27, 15, 4};
-
 // What a cell says it shows, by its code: the words a player hears.
 const std::map<int, std::string> Shows{
     {Free, "свободно"},
@@ -170,23 +166,19 @@ TEST_F(BoardAccessibleTest, TheFocusedCellFollowsTheCursor)
 // The repaint of a cell is what tells its new name: at most three a turn, none for the rest.
 TEST_F(BoardAccessibleTest, ATurnTellsTheNamesOfTheCellsItChangedAndTheNewStateOfPlay)
 {
-    struct Case {
-        const char* name;
-        std::vector<int> dealt;
-        std::vector<int> path;
-        int click;
-        std::set<int> renamed;
-        std::vector<float> draws;
-        std::string play;
+    // What the board tells of the state of play after the turn; nothing when nothing was played.
+    const auto playAfter = [](const TurnCase& c) -> std::string {
+        switch (c.end) {
+        case TurnEnd::CatMoved:
+            return "Игра идёт, котик: ряд " + std::to_string(RowOf(c.catShown)) + ", место " +
+                   std::to_string(ColumnOf(c.catShown));
+        case TurnEnd::CatEscaped: return "Котик убежал, игра окончена";
+        case TurnEnd::CatCaught: return "Котик пойман, игра окончена";
+        case TurnEnd::NothingPlayed: return "";
+        }
+        return "?";
     };
-    const std::vector<Case> cases{
-        {"move", OneWayOut, {}, 121, {121, 61, 62}, {0.0f}, "Игра идёт, котик: ряд 6, место 7"},
-        {"escape", CornerBlocked, PathToTheRing, 100, {100, 4}, {}, "Котик убежал, игра окончена"},
-        {"capture", OneWayOut, {}, 62, {62}, {}, "Котик пойман, игра окончена"},
-        {"blocked cell", CornerBlocked, {}, 112, {}, {}, ""},
-        {"cat's cell", CornerBlocked, {}, CentreCell, {}, {}, ""},
-    };
-    for (const Case& c : cases) {
+    for (const TurnCase& c : TurnCases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Deal(c.dealt));
         ASSERT_NO_FATAL_FAILURE(WalkCat(c.path));
@@ -202,14 +194,15 @@ TEST_F(BoardAccessibleTest, ATurnTellsTheNamesOfTheCellsItChangedAndTheNewStateO
             EXPECT_EQ(event.name.toStdString(), NameOf(cell->index(), State().Board[cell->index()]))
                 << "the name told is not the cell's new name";
         }
-        EXPECT_EQ(renamed, c.renamed);
+        EXPECT_EQ(renamed, c.changed);
+        const std::string play = playAfter(c);
         const auto described = told.Of(QAccessible::DescriptionChanged);
-        if (c.play.empty()) {
+        if (play.empty()) {
             EXPECT_TRUE(described.empty()) << "a turn that changed nothing told of a change";
         } else {
             ASSERT_EQ(described.size(), 1u) << "the cursor is hidden: only the board is told";
             EXPECT_EQ(described[0].object, window.centralWidget());
-            EXPECT_EQ(described[0].description.toStdString(), c.play);
+            EXPECT_EQ(described[0].description.toStdString(), play);
         }
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "reference_board.h"
 
+#include <algorithm>
+
 namespace tamrivo::test {
 
 namespace {
@@ -35,6 +37,12 @@ bool OnRing(int cell)
     const int row = (cell - 1) / 11 + 1;
     const int column = (cell - 1) % 11 + 1;
     return row == 1 || row == 11 || column == 1 || column == 11;
+}
+
+bool AreNeighbours(int a, int b)
+{
+    const auto neighbours = NeighboursOf(a);
+    return b != 0 && std::any_of(neighbours.begin(), neighbours.end(), [b](const Step& step) { return step.cell == b; });
 }
 
 CellNumbers StepsToEdge(const CellArray& board, int wall)

@@ -22,6 +22,9 @@ std::array<Step, 6> NeighboursOf(int cell);
 
 bool OnRing(int cell);
 
+// Whether b is one of the (up to six) cells next to a.
+bool AreNeighbours(int a, int b);
+
 inline constexpr int NoRoute = INT_MAX;
 
 // Per cell, indexed by cell index.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A shown game window with a scripted generator, and ways to bring its game into a known
-// position by playing it: a dealt new game, then the cat led along a path.
+// position by playing it: a dealt new game, then the cat led along a path. The dealt games and
+// the kinds of turn that several suites play are here too.
 #pragma once
 
 #include "accessibility/board_accessible.h"
@@ -17,19 +18,44 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace tamrivo::test {
 
-inline bool AreNeighbours(int a, int b)
-{
-    if (IsBorderCell(a)) return false;  // the table only holds off the edge
-    return std::any_of(Neighbours.begin(), Neighbours.end(),
-                       [&](const NeighbourStep& step) { return a + step.Delta(RowOf(a)) == b; });
-}
-
 // The game's window as the program makes it, screen-reader interfaces included.
 class WindowTest : public ::testing::Test {
+public:
+    // Games to deal: a few cells of the bottom-left corner, out of the way of everything the
+    // tests play; the centre's neighbours but 62, which leaves the cat one way out; and a path
+    // from the centre straight up-left to cell 4 on the ring.
+    static inline const std::vector<int> CornerBlocked{111, 112, 113};
+    static inline const std::vector<int> OneWayOut{50, 51, 60, 72, 73};
+    static inline const std::vector<int> PathToTheRing{50, 38, 27, 15, 4};
+
+    enum class TurnEnd { CatMoved, CatEscaped, CatCaught, NothingPlayed };
+
+    // One click on a dealt game, after the cat has been led along `path`.
+    struct TurnCase {
+        const char* name;
+        std::vector<int> dealt;
+        std::vector<int> path;
+        int click;
+        std::vector<float> draws;  // what the turn draws
+        std::set<int> changed;     // the cells that show another picture afterwards
+        TurnEnd end;
+        int catShown;  // the cell that shows the cat afterwards, 0 for none
+    };
+
+    // Every kind of turn a click makes: at most three cells change, and those only.
+    static inline const std::vector<TurnCase> TurnCases{
+        {"move", OneWayOut, {}, 121, {0.0f}, {121, 61, 62}, TurnEnd::CatMoved, 62},
+        {"escape", CornerBlocked, PathToTheRing, 100, {}, {100, 4}, TurnEnd::CatEscaped, 0},  // it leaves the board
+        {"capture", OneWayOut, {}, 62, {}, {62}, TurnEnd::CatCaught, 61},  // the caught cat stays in its picture
+        {"blocked cell", CornerBlocked, {}, 112, {}, {}, TurnEnd::NothingPlayed, 61},
+        {"cat's cell", CornerBlocked, {}, CentreCell, {}, {}, TurnEnd::NothingPlayed, 61},
+    };
+
 protected:
     WindowTest() { AttachBoardAccessibility(window); }
 

@@ -1,46 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Playing with the keyboard alone: the cursor's moves, the keys that play its cell, the mouse
 // taking over again, what the cursor repaints and that, hidden, it leaves no pixel changed.
+#include "tests/support/painted_cells.h"
 #include "tests/support/window_fixture.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tamrivo {
 namespace {
-
-// Records which cell widgets paint, to show what a change of the cursor repaints.
-class PaintedCells final : public QObject {
-public:
-    explicit PaintedCells(const BoardView& board)
-    {
-        QCoreApplication::processEvents();  // what was due before is not counted
-        for (int k = 1; k <= CellCount; ++k) board.imgMap(k)->installEventFilter(this);
-    }
-    // The cells painted since the last call, once the window has caught up.
-    std::set<int> Take()
-    {
-        QCoreApplication::processEvents();
-        return std::exchange(cells_, {});
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) cells_.insert(static_cast<CellWidget*>(watched)->index());
-        return false;
-    }
-
-private:
-    std::set<int> cells_;
-};
-
-const std::vector<int> CornerBlocked{111, 112, 113};
-const std::vector<int> OneWayOut{50, 51, 60, 72, 73};  // the centre's neighbours but 62
-const std::vector<int> PathToTheRing{50, 38, 27, 15, 4};
 
 class KeyboardCursorTest : public test::WindowTest {
 protected:
@@ -165,6 +138,58 @@ TEST_F(KeyboardCursorTest, PlayKeysChooseTheCursorsCellAsAClickDoes)
     }
 }
 
+// Records the keys that reach the window itself, past the board.
+class KeysAtTheWindow final : public QObject {
+public:
+    explicit KeysAtTheWindow(QObject& window) { window.installEventFilter(this); }
+    std::vector<QKeyCombination> keys;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) keys.push_back(static_cast<QKeyEvent*>(event)->keyCombination());
+        return false;
+    }
+};
+
+// Keys held with Ctrl, Alt or Meta are the window's (its own commands), never the board's: the
+// cursor stays, hidden or shown, and its cell is not played.
+TEST_F(KeyboardCursorTest, ArrowsAndPlayKeysWithCtrlAltOrMetaGoToTheWindowAndLeaveTheBoardAlone)
+{
+    const std::vector<Qt::Key> keys{Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,   Qt::Key_Down,
+                                    Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space};
+    const std::vector<Qt::KeyboardModifiers> held{
+        Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier, Qt::ControlModifier | Qt::ShiftModifier,
+        Qt::AltModifier | Qt::KeypadModifier,
+    };
+    ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
+    for (const bool shown : {false, true}) {
+        Click(72);  // a blocked cell: hides the cursor, plays nothing
+        if (shown) Keys({Qt::Key_Right, Qt::Key_Right});  // 62, the cat's last way out
+        const int cursor = Cursor();
+        ASSERT_EQ(cursor, shown ? 62 : 0);
+        const CellArray before = State().Board;
+        for (Qt::KeyboardModifiers modifiers : held) {
+            for (Qt::Key key : keys) {
+                SCOPED_TRACE(QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString() +
+                             (shown ? ", cursor shown" : ", cursor hidden"));
+                KeysAtTheWindow window(this->window);
+                Press(key, modifiers);
+                EXPECT_EQ(Cursor(), cursor);
+                EXPECT_EQ(State().Board, before) << "the key played a turn";
+                const QKeyCombination pressed(modifiers, key);
+                EXPECT_EQ(std::count(window.keys.begin(), window.keys.end(), pressed), 1) << "the window did not get it";
+            }
+        }
+    }
+    // Without them the same keys are the board's and stop there.
+    KeysAtTheWindow window(this->window);
+    Keys({Qt::Key_Right, Qt::Key_Return});
+    EXPECT_EQ(Cursor(), 63);
+    EXPECT_EQ(State().Board[63], Blocked) << "Return played no turn";
+    EXPECT_TRUE(window.keys.empty()) << "a key the board used went on to the window";
+}
+
 TEST_F(KeyboardCursorTest, HoldingAPlayKeyDownStartsTheNextGameAndNothingMore)
 {
     ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
@@ -205,7 +230,7 @@ TEST_F(KeyboardCursorTest, AClickHidesTheCursorAndStillPlays)
 TEST_F(KeyboardCursorTest, MovingTheCursorRepaintsOnlyTheTwoCellsConcerned)
 {
     ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
-    PaintedCells painted(window.View());
+    test::PaintedCells painted(window.View());
     Press(Qt::Key_Up);
     EXPECT_EQ(painted.Take(), std::set<int>{61}) << "showing the cursor";
     Press(Qt::Key_Up);

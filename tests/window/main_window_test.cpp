@@ -1,40 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Drives the real game window with mouse and key events and with its menu items.
+#include "tests/support/painted_cells.h"
 #include "tests/support/window_fixture.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace tamrivo {
 namespace {
 
 using test::Named;
-
-// Records which cell widgets were hidden, which every repaint of a cell does.
-class TouchedCells final : public QObject {
-public:
-    explicit TouchedCells(const BoardView& board)
-    {
-        for (int k = 1; k <= CellCount; ++k) board.imgMap(k)->installEventFilter(this);
-    }
-    std::set<int> cells;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide) cells.insert(static_cast<CellWidget*>(watched)->index());
-        return false;
-    }
-};
-
-// A few cells of the bottom-left corner, out of the way of everything the tests play.
-const std::vector<int> CornerBlocked{111, 112, 113};
-// The centre's neighbours but 62: the cat has one way out.
-const std::vector<int> OneWayOut{50, 51, 60, 72, 73};
-// From the centre straight up-left to cell 4 on the ring.
-const std::vector<int> PathToTheRing{50, 38, 27, 15, 4};
 
 class MainWindowTest : public test::WindowTest {
 protected:
@@ -55,6 +34,16 @@ protected:
         Click(k);
         ASSERT_EQ(State().Board[k], Blocked) << "the click on free cell " << k << " played no turn";
         ASSERT_NE(State().CatCell, cat) << "the cat did not move";
+    }
+
+    // The cells whose picture shows the cat.
+    std::set<int> CellsShowingTheCat() const
+    {
+        std::set<int> cells;
+        for (int k = 1; k <= CellCount; ++k) {
+            if (State().Board[k] >= CatUpRight) cells.insert(k);
+        }
+        return cells;
     }
 
     void ExpectShownMatchesBoard()
@@ -87,37 +76,59 @@ TEST_F(MainWindowTest, StartsWithANewGameSmartCatAnd42PixelPictures)
     EXPECT_FALSE(window.windowIcon().isNull());
 }
 
-TEST_F(MainWindowTest, MenusCarryTheirNamesAndCaptionsInOrder)
+// The menu bar as a player must find it, in display order: each menu, then its
+// items, by name and caption, with the one shortcut; "-" is the separator line.
+struct MenuEntry {
+    std::string name;
+    std::string caption;
+    QKeySequence shortcut = {};
+};
+struct MenuOfTheBar {
+    MenuEntry menu;
+    std::vector<MenuEntry> items;
+};
+const std::vector<MenuOfTheBar> ExpectedMenuBar{
+    {{"mnuMenu", "Игра"}, {{"mnuNew", "Заново", QKeySequence(Qt::Key_F2)}}},
+    {{"mnuOptions", "Настройки"},
+     {{"mnuDrelkB", "Умный котик"},
+      {"mnuDrelkA", "Глупый котик"},
+      {"r1", "-"},
+      {"mnuSize56", "Картинки 56 pix"},
+      {"mnuSize42", "Картинки 42 pix"},
+      {"mnuSize28", "Картинки 28 pix"}}},
+};
+
+// One line per entry, items indented under their menu, so that a difference shows where it is.
+std::vector<std::string> Lines(const std::vector<MenuOfTheBar>& bar)
 {
-    struct Entry {
-        const char* name;
-        const char* caption;
+    const auto line = [](const MenuEntry& entry, const char* indent) {
+        std::string text = indent + entry.name + " \"" + entry.caption + "\"";
+        if (!entry.shortcut.isEmpty()) text += " " + entry.shortcut.toString().toStdString();
+        return text;
     };
-    const QList<QAction*> menus = window.menuBar()->actions();
-    const Entry menuEntries[] = {{"mnuMenu", "Игра"}, {"mnuOptions", "Настройки"}};
-    ASSERT_EQ(menus.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(menus[i]->text(), menuEntries[i].caption);
-        EXPECT_EQ(menus[i]->menu(), &Named<QMenu>(window, menuEntries[i].name));
+    std::vector<std::string> lines;
+    for (const MenuOfTheBar& menu : bar) {
+        lines.push_back(line(menu.menu, ""));
+        for (const MenuEntry& item : menu.items) lines.push_back(line(item, "    "));
     }
+    return lines;
+}
 
-    const QList<QAction*> game = Named<QMenu>(window, "mnuMenu").actions();
-    ASSERT_EQ(game.size(), 1);
-    EXPECT_EQ(game[0], &Item("mnuNew"));
-    EXPECT_EQ(game[0]->text(), "Заново");
-    EXPECT_EQ(game[0]->shortcut(), QKeySequence(Qt::Key_F2));
-
-    const QList<QAction*> options = Named<QMenu>(window, "mnuOptions").actions();
-    const Entry optionEntries[] = {{"mnuDrelkB", "Умный котик"},     {"mnuDrelkA", "Глупый котик"},
-                                   {"r1", ""},                       {"mnuSize56", "Картинки 56 pix"},
-                                   {"mnuSize42", "Картинки 42 pix"}, {"mnuSize28", "Картинки 28 pix"}};
-    ASSERT_EQ(options.size(), static_cast<qsizetype>(std::size(optionEntries)));
-    for (int i = 0; i < options.size(); ++i) {
-        EXPECT_EQ(options[i], &Item(optionEntries[i].name)) << "item " << i;
-        EXPECT_EQ(options[i]->text(), optionEntries[i].caption) << "item " << i;
-        EXPECT_EQ(options[i]->isSeparator(), i == 2) << "item " << i;
-        EXPECT_TRUE(options[i]->isEnabled() && options[i]->isVisible()) << "item " << i;
+TEST_F(MainWindowTest, TheMenuBarHoldsTheGamesMenusAndItemsInOrder)
+{
+    const auto entryOf = [](const QAction& action, const QObject& named) {
+        EXPECT_TRUE(action.isEnabled() && action.isVisible()) << named.objectName().toStdString() << " is not shown";
+        return MenuEntry{named.objectName().toStdString(),
+                         action.isSeparator() ? "-" : action.text().toStdString(), action.shortcut()};
+    };
+    std::vector<MenuOfTheBar> shown;
+    for (const QAction* title : window.menuBar()->actions()) {
+        ASSERT_NE(title->menu(), nullptr) << "the menu bar holds an item outside the menus";
+        MenuOfTheBar menu{entryOf(*title, *title->menu()), {}};
+        for (const QAction* item : title->menu()->actions()) menu.items.push_back(entryOf(*item, *item));
+        shown.push_back(menu);
     }
+    EXPECT_EQ(Lines(shown), Lines(ExpectedMenuBar));
 }
 
 // Literal positions at each size: left, top of cells 1, 11, 12, 22, 61 and 121, and the
@@ -175,32 +186,20 @@ TEST_F(MainWindowTest, SizeCommandsLayTheBoardOutAgainAndLeaveTheGameAlone)
 
 TEST_F(MainWindowTest, ATurnRepaintsOnlyTheCellsItChanged)
 {
-    struct Case {
-        const char* name;
-        std::vector<int> dealt;
-        std::vector<int> path;  // where the cat is led before the click
-        int click;
-        std::set<int> repainted;
-        std::vector<float> draws;
-    };
-    const std::vector<Case> cases{
-        {"move", OneWayOut, {}, 121, {121, 61, 62}, {0.0f}},
-        {"escape", CornerBlocked, PathToTheRing, 100, {100, 4}, {}},  // the cat leaves the board
-        {"capture", OneWayOut, {}, 62, {62}, {}},                     // the caught cat stays in its picture
-        {"blocked cell", CornerBlocked, {}, 112, {}, {}},
-        {"cat's cell", CornerBlocked, {}, CentreCell, {}, {}},
-    };
-    for (const Case& c : cases) {
+    for (const TurnCase& c : TurnCases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Deal(c.dealt));
         ASSERT_NO_FATAL_FAILURE(WalkCat(c.path));
         const CellArray before = State().Board;
         random.Script(c.draws);
-        TouchedCells touched(window.View());
+        test::PaintedCells painted(window.View());
         Click(c.click);
         EXPECT_TRUE(random.Exhausted());
-        EXPECT_EQ(touched.cells, c.repainted);
-        if (c.repainted.empty()) {
+        EXPECT_EQ(painted.Take(), c.changed);
+        EXPECT_EQ(CellsShowingTheCat(), c.catShown == 0 ? std::set<int>{} : std::set<int>{c.catShown});
+        const bool over = c.end == TurnEnd::CatEscaped || c.end == TurnEnd::CatCaught;
+        EXPECT_EQ(State().CatCell, over ? 0 : c.catShown) << "whether the game goes on";
+        if (c.end == TurnEnd::NothingPlayed) {
             EXPECT_EQ(State().Board, before);
         }
         ExpectShownMatchesBoard();
@@ -210,7 +209,7 @@ TEST_F(MainWindowTest, ATurnRepaintsOnlyTheCellsItChanged)
 TEST_F(MainWindowTest, ClicksOutsideTheCellsDoNothing)
 {
     const CellArray before = State().Board;
-    TouchedCells touched(window.View());
+    test::PaintedCells painted(window.View());
     const std::vector<QPoint> outside{
         {2, 2},      // top-left margin
         {50, 20},    // gap between cells 1 and 2 in row 1
@@ -219,7 +218,7 @@ TEST_F(MainWindowTest, ClicksOutsideTheCellsDoNothing)
     };
     for (QPoint at : outside) QTest::mouseClick(window.centralWidget(), Qt::LeftButton, {}, at);
     EXPECT_EQ(State().Board, before);
-    EXPECT_TRUE(touched.cells.empty());
+    EXPECT_EQ(painted.Take(), std::set<int>{});
 }
 
 TEST_F(MainWindowTest, APressReleasedOffItsCellIsNoClick)
@@ -228,7 +227,7 @@ TEST_F(MainWindowTest, APressReleasedOffItsCellIsNoClick)
     ASSERT_EQ(State().Board[1], Free);
     ASSERT_EQ(State().Board[2], Free);
     const CellArray before = State().Board;
-    TouchedCells touched(window.View());
+    test::PaintedCells painted(window.View());
     QWindow* handle = window.windowHandle();
 
     QTest::mousePress(handle, Qt::LeftButton, {}, CentreInWindow(1));
@@ -238,7 +237,7 @@ TEST_F(MainWindowTest, APressReleasedOffItsCellIsNoClick)
     QTest::mouseClick(handle, Qt::RightButton, {}, CentreInWindow(2));
 
     EXPECT_EQ(State().Board, before);
-    EXPECT_TRUE(touched.cells.empty());
+    EXPECT_EQ(painted.Take(), std::set<int>{});
     ASSERT_NO_FATAL_FAILURE(PlayMove(1)) << "an ordinary click on the same cell must still play";
 }
 
@@ -325,12 +324,15 @@ TEST_F(MainWindowTest, TheCatBehaviourChangesAtTheNextMove)
 TEST_F(MainWindowTest, ChoosingTheCheckedItemKeepsItsMark)
 {
     for (const char* item : {"mnuDrelkB", "mnuSize42"}) {
-        TouchedCells touched(window.View());
+        test::PaintedCells painted(window.View());
         Item(item).trigger();
         Item(item).trigger();
         EXPECT_EQ(CheckedItems(), (std::vector<QString>{"mnuDrelkB", "mnuSize42"}));
+        const std::size_t repainted = painted.Take().size();
         if (std::string(item) == "mnuSize42") {
-            EXPECT_EQ(touched.cells.size(), std::size_t{CellCount}) << "choosing the size again must lay out every cell";
+            EXPECT_EQ(repainted, std::size_t{CellCount}) << "choosing the size again must lay out every cell";
+        } else {
+            EXPECT_EQ(repainted, 0u) << "choosing the cat's behaviour again must leave the board as it is";
         }
     }
 }

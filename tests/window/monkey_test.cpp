@@ -2,6 +2,7 @@
 // A monkey player: tens of thousands of random real events against one window, checking
 // after every one that the board, the view and the menus still agree.
 #include "tests/support/named_child.h"
+#include "tests/support/reference_board.h"
 #include "window/board_view.h"
 #include "window/cell_widget.h"
 #include "window/main_window.h"
@@ -28,14 +29,6 @@ long ResidentKiB()
     long resident = 0;
     statm >> pages >> resident;
     return resident * 4;
-}
-
-bool AreNeighbours(int a, int b)
-{
-    for (const NeighbourStep& step : Neighbours) {
-        if (a + step.Delta(RowOf(a)) == b) return true;
-    }
-    return false;
 }
 
 class Monkey {
@@ -123,7 +116,7 @@ public:
             }
             ASSERT_LE(newlyBlocked, 1) << "one event blocked more than one cell";
             if (now.CatCell != 0 && now.CatCell != before.CatCell) {
-                ASSERT_TRUE(AreNeighbours(before.CatCell, now.CatCell))
+                ASSERT_TRUE(test::AreNeighbours(before.CatCell, now.CatCell))
                     << "the cat jumped from " << before.CatCell << " to " << now.CatCell;
             }
             if (now.CatCell == 0) ++(cats == 0 ? escapes : captures);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reads the version information, the icon and the application manifest back from the built
 // program, as Windows shows and applies them.
+#include "tamrivo_version.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -49,17 +51,25 @@ protected:
     std::vector<char> block_;
 };
 
-TEST_F(VersionInfo, NumericVersionsAreOneZeroZeroZero)
+// The four numbers as the build configured them, most significant first.
+constexpr WORD Version[] = {TAMRIVO_VERSION_NUMBERS};
+
+std::string Numbers(DWORD most, DWORD least)
+{
+    return std::to_string(HIWORD(most)) + "." + std::to_string(LOWORD(most)) + "." + std::to_string(HIWORD(least)) +
+           "." + std::to_string(LOWORD(least));
+}
+
+TEST_F(VersionInfo, NumericVersionsAreTheConfiguredOnes)
 {
     UINT length = 0;
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(Query(L"\\", &length));
     ASSERT_NE(fixed, nullptr);
     ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u) << "file version is not 1.0";
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u) << "file version is not x.x.0.0";
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u) << "product version is not 1.0";
-    EXPECT_EQ(fixed->dwProductVersionLS, 0u) << "product version is not x.x.0.0";
+    const std::string expected = Numbers(MAKELONG(Version[1], Version[0]), MAKELONG(Version[3], Version[2]));
+    EXPECT_EQ(Numbers(fixed->dwFileVersionMS, fixed->dwFileVersionLS), expected) << "file version";
+    EXPECT_EQ(Numbers(fixed->dwProductVersionMS, fixed->dwProductVersionLS), expected) << "product version";
 }
 
 // Windows finds the strings through the first translation entry; a table under another
@@ -82,8 +92,8 @@ TEST_F(VersionInfo, StringsAreFoundThroughTheTranslationEntry)
         const char* name;
         const char* expected;
     } Strings[] = {
-        {"FileVersion", "1.00"},
-        {"ProductVersion", "1.00"},
+        {"FileVersion", TAMRIVO_VERSION_TEXT},
+        {"ProductVersion", TAMRIVO_VERSION_TEXT},
         {"ProductName", "Tamrivo"},
         {"InternalName", "Tamrivo"},
     };
