@@ -34,9 +34,8 @@ public:
     const QString& Display() const { return server_.Display(); }
 
     // The managed top-level windows of process `pid`, once there is one (empty after
-    // `timeoutMs`, or all of them at once when `timeoutMs` is 0). A game started beside a full
-    // parallel run has been seen to take more than 10 s to show its window.
-    std::vector<xcb_window_t> WindowsOf(qint64 pid, int timeoutMs = 30000);
+    // `timeoutMs`, or all of them at once when `timeoutMs` is 0).
+    std::vector<xcb_window_t> WindowsOf(qint64 pid, int timeoutMs = 10000);
     xcb_window_t ActiveWindow();
     bool IsMinimised(xcb_window_t window);  // iconic, or hidden in the window manager's eyes
     bool IsViewable(xcb_window_t window);
