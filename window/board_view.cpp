@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMetaEnum>
 #include <QScreen>
 #include <QWindow>
 
@@ -132,6 +133,17 @@ void BoardView::showEvent(QShowEvent* event)
         connect(window, &QWindow::screenChanged, this, &BoardView::FollowScreenRatio, Qt::UniqueConnection);
     }
     FollowScreenRatio();
+}
+
+// Qt 6.6 and later also tell of a new ratio on the same screen: a desktop's scale changed, or a
+// Wayland compositor's scale for the window that comes after the move to a screen. The event's
+// number is read from the Qt the game runs with, so a game built with an older one hears it too.
+bool BoardView::event(QEvent* event)
+{
+    static const int ratioChange = QMetaEnum::fromType<QEvent::Type>().keyToValue("DevicePixelRatioChange");
+    const bool handled = QWidget::event(event);
+    if (ratioChange != -1 && event->type() == ratioChange) FollowScreenRatio();
+    return handled;
 }
 
 // On a screen of another ratio every cell gets the same picture drawn for that ratio; sizes,

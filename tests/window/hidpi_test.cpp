@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <private/qhighdpiscaling_p.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -229,8 +231,9 @@ TEST_F(HighDensityTest, TheCursorStandsOutOnEveryPictureAndCoversOnlyTheEdge)
     }
 }
 
-// The window starts on a screen at ratio 1 beside one at 2 (CTest gives the platform both);
-// moving it across must give every cell that screen's pictures and change nothing else.
+// The window starts on a screen at ratio 1 beside one at 2 (CTest gives the platform both, and
+// Qt the second one's scale); moving it across must give every cell that screen's pictures and
+// change nothing else.
 class ScreenChangeTest : public BoardOnScreen {
 protected:
     static QScreen* ScreenNamed(const char* name)
@@ -274,6 +277,33 @@ TEST_F(ScreenChangeTest, CellsFollowTheWindowToAScreenOfAnotherRatio)
     EXPECT_EQ(window.State().Shown, before.Shown);
     EXPECT_EQ(window.State().CatCell, before.CatCell);
 }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+// From Qt 6.6 a window's ratio can change while it stays on its screen (a desktop's new scale,
+// or a Wayland compositor's scale for the window, sent after the move): the platform tells Qt,
+// and Qt the widgets. Older Qt tells a window of no such change.
+TEST_F(ScreenChangeTest, CellsFollowANewRatioOnTheSameScreen)
+{
+    QScreen* plain = ScreenNamed("Plain");
+    ASSERT_TRUE(plain) << "run with the two screens of hidpi_two_screens.json";
+    window.windowHandle()->setScreen(plain);
+    ASSERT_EQ(window.devicePixelRatioF(), 1.0);
+    const QSize logical(window.State().CellWidth, window.State().CellHeight);
+
+    const auto rescale = [&](qreal ratio) {
+        QHighDpiScaling::setScreenFactor(plain, ratio);
+        QWindowSystemInterface::handleWindowDevicePixelRatioChanged<QWindowSystemInterface::SynchronousDelivery>(
+            window.windowHandle());
+    };
+    rescale(2);
+    const bool followed = window.devicePixelRatioF() == 2.0;
+    if (followed) ExpectEveryCellPaintsItsDevicePixels(2.0, logical);
+    rescale(1);
+    ASSERT_TRUE(followed) << "Qt did not move the window to the new ratio";
+    ASSERT_EQ(window.devicePixelRatioF(), 1.0);
+    ExpectEveryCellPaintsItsDevicePixels(1.0, logical);
+}
+#endif
 
 }  // namespace
 }  // namespace tamrivo

@@ -71,12 +71,14 @@ Bytes IconImageBytes(const IconImage& icon)
     PutInfoHeader(out, image, 2 * static_cast<std::uint32_t>(image.height), PixelBytes(image) + MaskBytes(image));
     PutPixels(out, image);
     const std::uint32_t maskRow = PaddedRow((static_cast<std::uint32_t>(image.width) + 7) / 8);
+    // Each mask row is set in place: for a row built apart and copied in, GCC 14 warns (wrongly)
+    // of a delete at an offset into the buffer, in the vector code it inlines.
     for (int y = image.height - 1; y >= 0; --y) {
-        Bytes row(maskRow, 0);
+        const std::size_t row = out.size();
+        out.resize(row + maskRow, 0);
         for (int x = 0; x < image.width; ++x) {
-            if (icon.transparent[static_cast<std::size_t>(y) * image.width + x]) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            if (icon.transparent[static_cast<std::size_t>(y) * image.width + x]) out[row + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
-        out.insert(out.end(), row.begin(), row.end());
     }
     return out;
 }
