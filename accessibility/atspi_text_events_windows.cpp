@@ -6,4 +6,6 @@ namespace tamrivo {
 
 void SendChangeWithText(QAccessibleInterface&, QAccessible::Event) {}
 
+bool QtTextEventsLackText() { return false; }
+
 }  // namespace tamrivo

@@ -201,7 +201,43 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(len(cats), 1)
         self.assertNotEqual(cats[0], (6, 6), "the cat did not move")
         self.expect_turn_told(before, after)
-        self.assertEqual(self.board.description, "Игра идёт, котик: ряд %d, место %d" % cats[0])
+        # With the cursor hidden the board has the focus, and tells the played cell first.
+        self.assertEqual(self.board.description, "%s: занято. Игра идёт, котик: ряд %d, место %d"
+                         % ((before[free - 1].split(":")[0],) + cats[0]))
+
+    def test_table_calls_off_the_board_get_empty_answers(self):
+        """Any program on the bus may ask for any row, column or index; the game answers and plays on."""
+        from gi.repository import GLib
+
+        table = self.board.queryTable()
+        calls = {
+            "getRowColumnExtentsAtIndex": 1, "getRowExtentAt": 2, "getColumnExtentAt": 2, "isSelected": 2,
+            "getAccessibleAt": 2, "getIndexAt": 2, "getRowAtIndex": 1, "getColumnAtIndex": 1,
+            "getRowHeader": 1, "getColumnHeader": 1, "getRowDescription": 1, "getColumnDescription": 1,
+            "isRowSelected": 1, "isColumnSelected": 1, "addRowSelection": 1, "addColumnSelection": 1,
+            "removeRowSelection": 1, "removeColumnSelection": 1,
+        }
+        values = [-1, 11, 121, -2**31, 2**31 - 1, 10**6]
+        for method, count in calls.items():
+            for value in values:
+                for arguments in ([(value,)] if count == 1 else [(value, 0), (0, value), (value, value)]):
+                    with self.subTest(call=method, arguments=arguments):
+                        try:
+                            answer = getattr(table, method)(*arguments)
+                        except (GLib.Error, RuntimeError):
+                            answer = None  # an error answer is an answer
+                        self.assertIsNone(self.game.poll(), f"{method}{arguments} ended the game")
+                        if method == "getAccessibleAt" and answer is not None:
+                            self.assertFalse(CELL_NAME.match(answer.name or ""), f"{method}{arguments} gave a cell")
+                        if method in ("isSelected", "isRowSelected", "isColumnSelected") and answer is not None:
+                            self.assertFalse(answer)
+                        if method == "getRowColumnExtentsAtIndex" and not 0 <= value < 121 and answer and answer[0]:
+                            self.assertEqual(answer[3:5], (0, 0), f"{method}{arguments} gave a cell: {answer}")
+                        if method in ("getRowExtentAt", "getColumnExtentAt") and answer is not None:
+                            self.assertEqual(answer, 0)
+        # Still playing, and still answering for the board's own cells.
+        self.assertEqual(table.getAccessibleAt(5, 5).name, self.names()[60])
+        self.assertEqual(table.getRowColumnExtentsAtIndex(60)[:5], (True, 5, 5, 1, 1))
 
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self.server.display),
@@ -231,7 +267,8 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(pump(lambda: any(isinstance(e.any_data, str) and e.any_data == self.board.description
                                          and e.source.name == after[target - 1]
                                          for e in self.told("object:property-change:accessible-description"))),
-                        "the focused cell did not tell the new state of play")
+                        f"the focused cell did not tell the new state of play {self.board.description!r}: "
+                        f"{[(e.source.name, e.any_data) for e in self.told('object:property-change:accessible-description')]}")
 
         self.xdotool("key", "Escape")
         self.assertEqual(self.game.wait(10), 0, "Esc did not end the game")
