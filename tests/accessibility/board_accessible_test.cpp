@@ -99,7 +99,7 @@ TEST_F(BoardAccessibleTest, TheBoardIsATableOf121ButtonsNamedRowFirst)
         EXPECT_EQ(cell->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         EXPECT_EQ(cell->rect(), QRect(Cell(k)->mapToGlobal(QPoint(0, 0)), Cell(k)->size()));
     }
-    EXPECT_EQ(board.tableInterface()->cellAt(RowLength, 0), nullptr);
+    EXPECT_EQ(board.indexOfChild(board.tableInterface()->cellAt(RowLength, 0)), -1) << "off the board, no cell of it";
     EXPECT_EQ(board.child(CellCount), nullptr);
 }
 
@@ -122,16 +122,23 @@ TEST_F(BoardAccessibleTest, TheBoardTellsTheStateOfPlay)
 {
     ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
     ASSERT_NO_FATAL_FAILURE(WalkCat({50}));
-    EXPECT_EQ(Text(Board(), QAccessible::Description), "Игра идёт, котик: ряд 5, место 6");
+    // After a click the board has the focus, and names the played cell before the state of play.
+    EXPECT_EQ(Text(Board(), QAccessible::Description), "ряд 11, место 11: занято. Игра идёт, котик: ряд 5, место 6");
 
-    ASSERT_NO_FATAL_FAILURE(WalkCat({38, 27, 15, 4}));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({38, 27, 15}));
+    EXPECT_TRUE(Text(Board(), QAccessible::Description).ends_with("Игра идёт, котик: ряд 2, место 4"));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({4}));
+    EXPECT_TRUE(Text(Board(), QAccessible::Description).ends_with("Игра идёт, котик: ряд 1, место 4, на краю"))
+        << "a cat one move from escaping is said to be on the edge: " << Text(Board(), QAccessible::Description);
     Click(100);
-    EXPECT_EQ(Text(Board(), QAccessible::Description), "Котик убежал, игра окончена");
+    EXPECT_EQ(Text(Board(), QAccessible::Description),
+              "ряд 10, место 1: занято. Котик убежал, игра окончена. Новая игра: F2 или Return");
 
     ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
     Click(62);
-    EXPECT_EQ(Text(Board(), QAccessible::Description), "Котик пойман, игра окончена");
-    EXPECT_EQ(Text(CellAt(17), QAccessible::Description), "Котик пойман, игра окончена") << "every cell carries it";
+    EXPECT_EQ(Text(Board(), QAccessible::Description),
+              "ряд 6, место 7: занято. Котик пойман, игра окончена. Новая игра: F2 или Return");
+    EXPECT_EQ(Text(CellAt(17), QAccessible::Description), "") << "only the focused object carries the message";
 }
 
 TEST_F(BoardAccessibleTest, TheFocusedCellFollowsTheCursor)
@@ -180,9 +187,10 @@ TEST_F(BoardAccessibleTest, ATurnTellsTheNamesOfTheCellsItChangedAndTheNewStateO
         std::string play;
     };
     const std::vector<Case> cases{
-        {"move", OneWayOut, {}, 121, {121, 61, 62}, {0.0f}, "Игра идёт, котик: ряд 6, место 7"},
-        {"escape", CornerBlocked, PathToTheRing, 100, {100, 4}, {}, "Котик убежал, игра окончена"},
-        {"capture", OneWayOut, {}, 62, {62}, {}, "Котик пойман, игра окончена"},
+        {"move", OneWayOut, {}, 121, {121, 61, 62}, {0.0f}, "ряд 11, место 11: занято. Игра идёт, котик: ряд 6, место 7"},
+        {"escape", CornerBlocked, PathToTheRing, 100, {100, 4}, {},
+         "ряд 10, место 1: занято. Котик убежал, игра окончена. Новая игра: F2 или Return"},
+        {"capture", OneWayOut, {}, 62, {62}, {}, "ряд 6, место 7: занято. Котик пойман, игра окончена. Новая игра: F2 или Return"},
         {"blocked cell", CornerBlocked, {}, 112, {}, {}, ""},
         {"cat's cell", CornerBlocked, {}, CentreCell, {}, {}, ""},
     };
@@ -225,7 +233,7 @@ TEST_F(BoardAccessibleTest, APlayedCursorCellHearsTheStateOfPlayAfterItsName)
     EXPECT_EQ(last.type, QAccessible::DescriptionChanged);
     EXPECT_EQ(last.object, Cell(62)) << "the focused cell must be told last, so that a reader says it";
     EXPECT_EQ(last.name.toStdString(), "ряд 6, место 7: занято");
-    EXPECT_EQ(last.description.toStdString(), "Котик пойман, игра окончена");
+    EXPECT_EQ(last.description.toStdString(), "Котик пойман, игра окончена. Новая игра: F2 или Return");
 }
 
 TEST_F(BoardAccessibleTest, ASizeChangeRenamesNothing)
