@@ -413,11 +413,10 @@ void TellFocusMoved(BoardView& board)
     }, Qt::QueuedConnection);
 }
 
-void TellKeyRefused(BoardView& board)
+void TellKeyRefused(BoardView& board, bool atEdge)
 {
-    const int cursor = board.CursorCell();
-    const int shown = board.State().Shown[cursor];
-    Say(board, IsCatCode(shown) ? QStringLiteral("котик") : shown == Blocked ? QStringLiteral("занято") : QStringLiteral("край"));
+    const int shown = board.State().Shown[board.CursorCell()];
+    Say(board, atEdge ? QStringLiteral("край") : IsCatCode(shown) ? QStringLiteral("котик") : QStringLiteral("занято"));
 }
 
 void TellAnswer(BoardView& board, BoardView::Question question)
@@ -440,7 +439,7 @@ void AttachBoardAccessibility(QWidget& window)
         QObject::connect(board, &BoardView::cellShownChanged, board, [board](int index) { TellNameChanged(*board, index); });
         QObject::connect(board, &BoardView::playChanged, board, [board] { TellPlayChanged(*board); });
         QObject::connect(board, &BoardView::cursorMoved, board, [board] { TellFocusMoved(*board); });
-        QObject::connect(board, &BoardView::keyRefused, board, [board] { TellKeyRefused(*board); });
+        QObject::connect(board, &BoardView::keyRefused, board, [board](bool atEdge) { TellKeyRefused(*board, atEdge); });
         QObject::connect(board, &BoardView::listenerAsked, board,
                          [board](BoardView::Question question) { TellAnswer(*board, question); });
     }

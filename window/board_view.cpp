@@ -181,7 +181,7 @@ void BoardView::keyPressEvent(QKeyEvent* event)
         // play on into the next game.
         if (event->isAutoRepeat()) return;
         if (state_.CatCell != 0 && state_.Shown[cursor_] != Free) {
-            emit keyRefused();
+            emit keyRefused(false);
             return;
         }
         Choose(cursor_);
@@ -220,7 +220,7 @@ void BoardView::MoveCursor(int rowStep, int columnStep)
     const int row = std::clamp(RowOf(cursor_) + rowStep, 1, RowLength);
     const int column = std::clamp(ColumnOf(cursor_) + columnStep, 1, RowLength);
     if (CellIndex(row, column) == cursor_) {
-        emit keyRefused();
+        emit keyRefused(true);
         return;
     }
     SetCursor(CellIndex(row, column));

@@ -86,8 +86,8 @@ signals:
     // The cursor moved, appeared or went away, or the board got the focus with the cursor shown.
     void cursorMoved();
     // A key that did nothing on the board: Return on a cell that cannot be played, an arrow at
-    // the edge. Nothing is drawn for it; a listener hears a short word.
-    void keyRefused();
+    // the edge (`atEdge`). Nothing is drawn for it; a listener hears a short word.
+    void keyRefused(bool atEdge);
     // A question that only a listener asks, with keys of its own that draw nothing.
     void listenerAsked(tamrivo::BoardView::Question question);
 
