@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -430,6 +431,10 @@ void AttachBoardAccessibility(QWidget& window)
 {
     static const bool installed = [] {
         QAccessible::installFactory(BoardInterfaces);
+        // Every word the game says is Russian, whatever the desktop's language: a screen reader
+        // that asks for the program's language (Qt answers with the default locale) can then take a
+        // Russian voice.
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         return true;
     }();
     static_cast<void>(installed);

@@ -291,21 +291,34 @@ TEST_F(BoardAccessibleTest, PressingACellPlaysItAsAClickDoes)
 }
 
 // Start-up paints every cell before the window is shown, when no reader can have read them:
-// with a screen reader on that would be 121 names told for nothing.
+// with a screen reader on that would be 121 names told for nothing. Qt tells of the window's own
+// title as it is set (6.8 does, 6.4 does not); only what the board tells counts here.
 TEST(BoardAccessibleStartUp, NothingIsToldBeforeTheWindowIsShown)
 {
     test::AccessibilityRecorder told;
     test::ScriptedRandom random;
     frmMain window(random);
     AttachBoardAccessibility(window);
+    const auto boardTold = [&](QAccessible::Event type) {
+        std::vector<std::string> found;
+        for (const auto& event : told.Of(type)) {
+            if (event.object == window.centralWidget() || qobject_cast<const CellWidget*>(event.object) != nullptr) {
+                found.push_back(event.name.toStdString());
+            }
+        }
+        return found;
+    };
     window.findChild<QAction*>(QStringLiteral("mnuNew"))->trigger();
-    EXPECT_TRUE(told.Of(QAccessible::NameChanged).empty());
-    EXPECT_TRUE(told.Of(QAccessible::DescriptionChanged).empty());
+    EXPECT_EQ(boardTold(QAccessible::NameChanged), std::vector<std::string>{});
+    EXPECT_EQ(boardTold(QAccessible::DescriptionChanged), std::vector<std::string>{});
+    for (const auto& event : told.Of(QAccessible::NameChanged)) {
+        EXPECT_EQ(event.object, &window) << "told before the show: " << event.name.toStdString();
+    }
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.findChild<QAction*>(QStringLiteral("mnuNew"))->trigger();
-    EXPECT_FALSE(told.Of(QAccessible::NameChanged).empty()) << "a new game in the shown window told no names";
+    EXPECT_FALSE(boardTold(QAccessible::NameChanged).empty()) << "a new game in the shown window told no names";
 }
 
 }  // namespace

@@ -239,6 +239,62 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(table.getAccessibleAt(5, 5).name, self.names()[60])
         self.assertEqual(table.getRowColumnExtentsAtIndex(60)[:5], (True, 5, 5, 1, 1))
 
+    def test_each_change_of_a_move_is_told_once_with_its_text(self):
+        """One move tells each changed cell's new name once and the state of play once, as text;
+        once the game knows what Qt sends, nothing goes out without its text."""
+        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Tamrivo$").split()[0]
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "Home")
+        before = self.names()
+        free = [k for k in range(111, 122) if before[k - 1].endswith(": свободно")]
+        row, column = place(before[free[0] - 1])
+        keys = ["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column))
+        for move, target in enumerate(free[:2]):
+            with self.subTest(move=move + 1):
+                self.xdotool("key", "--delay", "20", *keys)
+                self.assertTrue(pump(lambda: self.board.getChildAtIndex(target - 1).getState().contains(
+                    self.pyatspi.STATE_FOCUSED)), "the cursor did not reach the cell")
+                before = self.names()
+                self.events.clear()
+                # The answer to the cat key comes after everything the move sent: the bus keeps order.
+                self.xdotool("key", "Return", "c")
+                self.assertTrue(pump(lambda: any(isinstance(e.any_data, str) and e.any_data.startswith("Котик: ")
+                                                 for e in self.told("object:property-change:accessible-description"))),
+                                "the cat key was not answered")
+                after = self.names()
+                changed = [k for k in range(1, 122) if before[k - 1] != after[k - 1]]
+                self.assertIn(target, changed)
+                named = [e.any_data for e in self.told("object:property-change:accessible-name")
+                         if isinstance(e.any_data, str)]
+                for k in changed:
+                    self.assertEqual(named.count(after[k - 1]), 1, f"cell {k} told {named}")
+                self.assertEqual(len(named), len(changed), f"names told: {named}")
+                described = [e.any_data for e in self.told("object:property-change:accessible-description")
+                             if isinstance(e.any_data, str) and not e.any_data.startswith("Котик: ")]
+                self.assertEqual(described, [self.board.description], "the state of play, once")
+                if move > 0:
+                    untold = [e.type for e in self.events if e.type.startswith("object:property-change")
+                              and not isinstance(e.any_data, str)]
+                    self.assertEqual(untold, [], "changes sent without their text")
+                keys = ["Right"] if free[1] > free[0] else ["Left"]
+                keys *= abs(free[1] - free[0])
+
+    def test_the_board_speaks_russian(self):
+        """A screen reader picks its voice by the object's language: the game's words are Russian."""
+        from gi.repository import Gio, GLib
+
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), 0, 5000, None).unpack()[0]
+        bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        messages = 0  # the locale of the program's words
+        locale = bus.call_sync(self.board.get_application().app.bus_name, "/org/a11y/atspi/accessible/root",
+                               "org.a11y.atspi.Application", "GetLocale", GLib.Variant("(u)", (messages,)),
+                               GLib.VariantType("(s)"), 0, 5000, None).unpack()[0]
+        self.assertTrue(locale.startswith("ru"), locale)
+
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self.server.display),
                               capture_output=True, text=True, timeout=20, check=True).stdout
