@@ -381,7 +381,9 @@ class OrcaTest(unittest.TestCase):
                             f"Orca did not say {text!r}; it said {self.said()[start:]}")
 
     def test_a_player_hears_the_cursor_and_what_a_move_did(self):
-        self.assertTrue(pump(lambda: "Screen reader on." in self.said(), 30), "Orca did not start")
+        # Orca says so once it listens; on a busy machine that takes a while.
+        self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
+                        f"Orca did not start; its log ends: {self.text[-1500:]!r}")
         start = len(self.said())
         # Orca reports a screen reader on the bus, so the game joins without being told to.
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
@@ -392,7 +394,7 @@ class OrcaTest(unittest.TestCase):
         # machine is not kept waiting on that.
         subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
                        env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
-        self.assertTrue(pump(lambda: "Игра идёт, котик: ряд 6, место 6." in self.said()[start:], 30),
+        self.assertTrue(pump(lambda: any("Игра идёт, котик: ряд 6, место 6" in line for line in self.said()[start:]), 60),
                         f"the board's state of play was not read: {self.said()[start:]}")
 
         import pyatspi
@@ -406,8 +408,16 @@ class OrcaTest(unittest.TestCase):
         self.press_and_hear(["Up"], "ряд 6, место 6: котик, смотрит вниз и влево")
         self.press_and_hear(["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column)),
                             names[target - 1])
-        # The played cell's new name, then where the cat went: what the move did.
-        self.press_and_hear(["Return"], f"ряд {row}, место {column}: занято", "Игра идёт, котик: ряд ")
+        # The played cell's new name, then where the cat went: what the move did, each once. The
+        # cat key's answer comes after all of it.
+        start = len(self.said())
+        self.press_and_hear(["Return", "c"], f"ряд {row}, место {column}: занято", "Игра идёт, котик: ряд ", "Котик: ряд ")
+        heard = self.said()[start:]
+        heard = heard[:next(i for i, line in enumerate(heard) if "Котик: ряд " in line)]
+        self.assertEqual(sum(f"ряд {row}, место {column}: занято" in line for line in heard), 1, heard)
+        self.assertEqual(sum("Игра идёт, котик: ряд " in line for line in heard), 1, heard)
+        self.assertLess(heard.index(next(line for line in heard if ": занято" in line)),
+                        heard.index(next(line for line in heard if "Игра идёт" in line)), "the cell comes first")
         # Ended as a session ends it: with Orca listening to the keys, Qt's bridge holds a copy
         # of each key until Orca has answered, and one still held when Esc quits is never freed
         # (which the sanitizer build reports as a leak of Qt's).
