@@ -48,7 +48,7 @@ def enter_private_network():
 
 
 def missing_tools(orca):
-    tools = ["dbus-run-session", "Xvfb", "xdotool"] + (["orca", "openbox"] if orca else [])
+    tools = ["dbus-run-session", "Xvfb", "xdotool"] + (["orca", "openbox", "unshare"] if orca else [])
     missing = [tool for tool in tools if not shutil.which(tool)]
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         missing.append("at-spi2-core")
@@ -346,7 +346,11 @@ class OrcaTest(unittest.TestCase):
         cls.helpers = [subprocess.Popen(["openbox"], env=cls.env, stderr=subprocess.DEVNULL)]
         # A speech server of its own would outlive the test: Orca is left to find none, and logs
         # every utterance all the same.
-        cls.helpers.append(subprocess.Popen(["orca", "--debug-file", os.ttyname(cls.terminal), "-u", cls.folder.name],
+        # Orca refuses to start while any other Orca of this user runs (it asks pgrep), so beside
+        # another test or a player's own it would never say a word: it gets a process namespace
+        # of its own, where it is the only one.
+        cls.helpers.append(subprocess.Popen(["unshare", "--pid", "--kill-child", "--mount-proc", "--",
+                                             "orca", "--debug-file", os.ttyname(cls.terminal), "-u", cls.folder.name],
                                             env=dict(cls.env, SPEECHD_CMD="/bin/false"),
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
