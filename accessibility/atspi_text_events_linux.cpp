@@ -112,7 +112,6 @@ void SendChangeWithText(QAccessibleInterface& changed, QAccessible::Event type)
     const QDBusConnection bus(BridgeConnection);
     if (!bus.isConnected()) return;
     QtEventProbe& probe = Probe();
-    if (probe.sends == QtSends::Text) return;
     Change change{ObjectPathPrefix + QString::number(QAccessible::uniqueId(&changed)),
                   name ? QStringLiteral("accessible-name") : QStringLiteral("accessible-description"),
                   changed.text(name ? QAccessible::Name : QAccessible::Description)};

@@ -359,10 +359,19 @@ QObject* Focused(BoardView& board)
 
 // A screen reader speaks a description change only on the object that has the focus: the
 // message goes to the cursor's cell, or to the board itself while the cursor is hidden.
+// Qt 6.8 has an event for exactly this, which Orca 48 speaks as it comes; it also drops a
+// description change on an object that it has just read again for a new name, so there the
+// message goes as an announcement alone.
 void Say(BoardView& board, const QString& message)
 {
     board.setProperty(MessageProperty, message);
-    if (Told(board)) Tell(Focused(board), QAccessible::DescriptionChanged);
+    if (!Told(board)) return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(Focused(board), message);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    Tell(Focused(board), QAccessible::DescriptionChanged);
+#endif
 }
 
 // Before the window is first shown nobody has read a name that could change: start-up, which

@@ -211,7 +211,7 @@ TEST_F(BoardAccessibleTest, ATurnTellsTheNamesOfTheCellsItChangedAndTheNewStateO
                 << "the name told is not the cell's new name";
         }
         EXPECT_EQ(renamed, c.renamed);
-        const auto described = told.Of(QAccessible::DescriptionChanged);
+        const auto described = told.Messages();
         if (c.play.empty()) {
             EXPECT_TRUE(described.empty()) << "a turn that changed nothing told of a change";
         } else {
@@ -230,7 +230,7 @@ TEST_F(BoardAccessibleTest, APlayedCursorCellHearsTheStateOfPlayAfterItsName)
     Press(Qt::Key_Return);  // the cat is caught
     ASSERT_FALSE(told.events.empty());
     const auto& last = told.events.back();
-    EXPECT_EQ(last.type, QAccessible::DescriptionChanged);
+    EXPECT_TRUE(last.type == QAccessible::DescriptionChanged || last.type == test::AccessibilityRecorder::AnnouncementEvent);
     EXPECT_EQ(last.object, Cell(62)) << "the focused cell must be told last, so that a reader says it";
     EXPECT_EQ(last.name.toStdString(), "ряд 6, место 7: занято");
     EXPECT_EQ(last.description.toStdString(), "Котик пойман, игра окончена. Новая игра: F2 или Return");
@@ -311,6 +311,7 @@ TEST(BoardAccessibleStartUp, NothingIsToldBeforeTheWindowIsShown)
     window.findChild<QAction*>(QStringLiteral("mnuNew"))->trigger();
     EXPECT_EQ(boardTold(QAccessible::NameChanged), std::vector<std::string>{});
     EXPECT_EQ(boardTold(QAccessible::DescriptionChanged), std::vector<std::string>{});
+    EXPECT_EQ(boardTold(test::AccessibilityRecorder::AnnouncementEvent), std::vector<std::string>{});
     for (const auto& event : told.Of(QAccessible::NameChanged)) {
         EXPECT_EQ(event.object, &window) << "told before the show: " << event.name.toStdString();
     }

@@ -26,7 +26,7 @@ protected:
     // The message last told, on whatever it was told.
     std::string LastMessage() const
     {
-        const auto described = told.Of(QAccessible::DescriptionChanged);
+        const auto described = told.Messages();
         return described.empty() ? std::string() : described.back().description.toStdString();
     }
     void Keys(const std::vector<Qt::Key>& keys)
@@ -77,8 +77,8 @@ TEST_F(ListenerKeysTest, TheCatKeySaysItsSurroundingsInOneUtterance)
             PressCyrillic(c.key);
         }
         EXPECT_EQ(LastMessage(), c.said);
-        ASSERT_EQ(told.Of(QAccessible::DescriptionChanged).size(), 1u);
-        EXPECT_EQ(told.Of(QAccessible::DescriptionChanged)[0].object, Cell(CentreCell)) << "told to the focused cell";
+        ASSERT_EQ(told.Messages().size(), 1u);
+        EXPECT_EQ(told.Messages()[0].object, Cell(CentreCell)) << "told to the focused cell";
         EXPECT_TRUE(told.Of(QAccessible::NameChanged).empty());
         EXPECT_EQ(State().Board, before) << "a question plays nothing";
     }

@@ -48,7 +48,7 @@ def enter_private_network():
 
 
 def missing_tools(orca):
-    tools = ["dbus-run-session", "Xvfb", "xdotool"] + (["orca", "openbox", "unshare"] if orca else [])
+    tools = ["dbus-run-session", "Xvfb", "xdotool"] + (["orca", "openbox"] if orca else [])
     missing = [tool for tool in tools if not shutil.which(tool)]
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         missing.append("at-spi2-core")
@@ -122,7 +122,7 @@ class ScreenReaderTest(unittest.TestCase):
         cls.events = []
         pyatspi.Registry.registerEventListener(cls.events.append, "object:property-change:accessible-name",
                                                "object:property-change:accessible-description",
-                                               "object:state-changed:focused")
+                                               "object:state-changed:focused", "object:announcement")
 
     @classmethod
     def tearDownClass(cls):
@@ -158,6 +158,11 @@ class ScreenReaderTest(unittest.TestCase):
 
     def cell(self, k):
         return self.board.getChildAtIndex(k - 1)
+
+    def messages(self):
+        """What the game said to a listener: description changes with text, or (Qt 6.8 on) announcements."""
+        return [e for e in self.events if isinstance(e.any_data, str) and e.type in (
+            "object:property-change:accessible-description", "object:announcement")]
 
     def told(self, kind, source_name_prefix=None):
         return [e for e in self.events if e.type == kind
@@ -258,8 +263,7 @@ class ScreenReaderTest(unittest.TestCase):
                 self.events.clear()
                 # The answer to the cat key comes after everything the move sent: the bus keeps order.
                 self.xdotool("key", "Return", "c")
-                self.assertTrue(pump(lambda: any(isinstance(e.any_data, str) and e.any_data.startswith("Котик: ")
-                                                 for e in self.told("object:property-change:accessible-description"))),
+                self.assertTrue(pump(lambda: any(e.any_data.startswith("Котик: ") for e in self.messages())),
                                 "the cat key was not answered")
                 after = self.names()
                 changed = [k for k in range(1, 122) if before[k - 1] != after[k - 1]]
@@ -269,8 +273,7 @@ class ScreenReaderTest(unittest.TestCase):
                 for k in changed:
                     self.assertEqual(named.count(after[k - 1]), 1, f"cell {k} told {named}")
                 self.assertEqual(len(named), len(changed), f"names told: {named}")
-                described = [e.any_data for e in self.told("object:property-change:accessible-description")
-                             if isinstance(e.any_data, str) and not e.any_data.startswith("Котик: ")]
+                described = [e.any_data for e in self.messages() if not e.any_data.startswith("Котик: ")]
                 self.assertEqual(described, [self.board.description], "the state of play, once")
                 if move > 0:
                     untold = [e.type for e in self.events if e.type.startswith("object:property-change")
@@ -320,11 +323,10 @@ class ScreenReaderTest(unittest.TestCase):
         after = self.names()
         self.expect_turn_told(before, after)
         # What a reader says last: the state of play, as text, on the focused cell.
-        self.assertTrue(pump(lambda: any(isinstance(e.any_data, str) and e.any_data == self.board.description
-                                         and e.source.name == after[target - 1]
-                                         for e in self.told("object:property-change:accessible-description"))),
+        self.assertTrue(pump(lambda: any(e.any_data == self.board.description and e.source.name == after[target - 1]
+                                         for e in self.messages())),
                         f"the focused cell did not tell the new state of play {self.board.description!r}: "
-                        f"{[(e.source.name, e.any_data) for e in self.told('object:property-change:accessible-description')]}")
+                        f"{[(e.source.name, e.any_data) for e in self.messages()]}")
 
         self.xdotool("key", "Escape")
         self.assertEqual(self.game.wait(10), 0, "Esc did not end the game")
@@ -346,12 +348,17 @@ class OrcaTest(unittest.TestCase):
         cls.helpers = [subprocess.Popen(["openbox"], env=cls.env, stderr=subprocess.DEVNULL)]
         # A speech server of its own would outlive the test: Orca is left to find none, and logs
         # every utterance all the same.
-        # Orca refuses to start while any other Orca of this user runs (it asks pgrep), so beside
-        # another test or a player's own it would never say a word: it gets a process namespace
-        # of its own, where it is the only one.
-        cls.helpers.append(subprocess.Popen(["unshare", "--pid", "--kill-child", "--mount-proc", "--",
-                                             "orca", "--debug-file", os.ttyname(cls.terminal), "-u", cls.folder.name],
-                                            env=dict(cls.env, SPEECHD_CMD="/bin/false"),
+        # Orca refuses to start while any other Orca of this user runs, which it asks pgrep about
+        # (beside another test, or a player's own Orca, it would never say a word): the test's
+        # Orca finds a pgrep that knows of none.
+        tools = os.path.join(cls.folder.name, "bin")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "pgrep"), "w") as shim:
+            shim.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(tools, "pgrep"), 0o755)
+        cls.helpers.append(subprocess.Popen(["orca", "--debug-file", os.ttyname(cls.terminal), "-u", cls.folder.name],
+                                            env=dict(cls.env, SPEECHD_CMD="/bin/false",
+                                                     PATH=tools + os.pathsep + cls.env.get("PATH", "/usr/bin:/bin")),
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
     @classmethod
@@ -413,9 +420,10 @@ class OrcaTest(unittest.TestCase):
         self.press_and_hear(["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column)),
                             names[target - 1])
         # The played cell's new name, then where the cat went: what the move did, each once. The
-        # cat key's answer comes after all of it.
+        # cat key's answer, asked once the move is heard, closes what the move said.
         start = len(self.said())
-        self.press_and_hear(["Return", "c"], f"ряд {row}, место {column}: занято", "Игра идёт, котик: ряд ", "Котик: ряд ")
+        self.press_and_hear(["Return"], f"ряд {row}, место {column}: занято", "Игра идёт, котик: ряд ")
+        self.press_and_hear(["c"], "Котик: ряд ")
         heard = self.said()[start:]
         heard = heard[:next(i for i, line in enumerate(heard) if "Котик: ряд " in line)]
         self.assertEqual(sum(f"ряд {row}, место {column}: занято" in line for line in heard), 1, heard)
