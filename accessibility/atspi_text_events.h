@@ -14,6 +14,9 @@ namespace tamrivo {
 // lacked it. Where there is no AT-SPI connection (no screen reader, or not Linux), nothing is sent.
 void SendChangeWithText(QAccessibleInterface& changed, QAccessible::Event type);
 
+// To be called before Qt is given a change of name or description, so that its event is heard.
+void ListenForQtTextEvents();
+
 // Whether Qt's events are known to lack the text: Qt's own event is then better not sent at all.
 bool QtTextEventsLackText();
 

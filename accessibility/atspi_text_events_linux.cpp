@@ -51,14 +51,21 @@ class QtEventProbe final : public QObject {
 public:
     QtSends sends = QtSends::NotKnown;
 
-    void Hold(QDBusConnection bus, Change change)
+    // The bus hands back only what is sent after the match is in place: listening starts before
+    // Qt sends its first change.
+    bool Listen(QDBusConnection bus)
     {
         if (!listening_) {
             listening_ = bus.connect(bus.baseService(), QString(), EventInterface, PropertyChange, this,
                                      SLOT(Heard(QDBusMessage)));
-            if (!listening_) return;
             connection_ = bus.name();
         }
+        return listening_;
+    }
+
+    void Hold(QDBusConnection bus, Change change)
+    {
+        if (!Listen(bus)) return;
         held_.push_back(std::move(change));
         // Qt sends nothing while no screen reader has asked for these events; nobody then
         // needs the held ones either.
@@ -103,6 +110,12 @@ QtEventProbe& Probe()
 bool QtTextEventsLackText()
 {
     return Probe().sends == QtSends::Reference;
+}
+
+void ListenForQtTextEvents()
+{
+    const QDBusConnection bus(BridgeConnection);
+    if (Probe().sends == QtSends::NotKnown && bus.isConnected()) Probe().Listen(bus);
 }
 
 void SendChangeWithText(QAccessibleInterface& changed, QAccessible::Event type)

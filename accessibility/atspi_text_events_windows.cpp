@@ -8,4 +8,6 @@ void SendChangeWithText(QAccessibleInterface&, QAccessible::Event) {}
 
 bool QtTextEventsLackText() { return false; }
 
+void ListenForQtTextEvents() {}
+
 }  // namespace tamrivo

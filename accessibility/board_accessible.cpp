@@ -319,6 +319,7 @@ void Tell(QObject* object, QAccessible::Event type)
         if (QAccessibleInterface* changed = QAccessible::queryAccessibleInterface(object)) SendChangeWithText(*changed, type);
         return;
     }
+    if (text) ListenForQtTextEvents();
     QAccessibleEvent event(object, type);
     QAccessible::updateAccessibility(&event);
     if (!text) return;

@@ -59,7 +59,7 @@ def missing_tools(orca):
 
 def start_on_private_bus(arguments):
     """Runs this file again on a session bus of its own, with private home and runtime folders."""
-    missing = missing_tools(orca="OrcaTest" in arguments)
+    missing = missing_tools(orca="OrcaTest" in arguments or "PlayByEarTest" in arguments)
     if missing:
         print("needs " + ", ".join(missing) + (", which CI must have" if os.environ.get("CI") else ""))
         return 1 if os.environ.get("CI") else SKIPPED
@@ -433,6 +433,124 @@ class OrcaTest(unittest.TestCase):
         # Ended as a session ends it: with Orca listening to the keys, Qt's bridge holds a copy
         # of each key until Orca has answered, and one still held when Esc quits is never freed
         # (which the sanitizer build reports as a leak of Qt's).
+        game.terminate()
+        self.assertEqual(game.wait(10), 0)
+
+
+NEIGHBOURS = {  # (row step, column step) by the parity of the row, in the game's order
+    "odd": [(0, -1), (0, 1), (-1, -1), (-1, 0), (1, -1), (1, 0)],
+    "even": [(0, -1), (0, 1), (-1, 0), (-1, 1), (1, 0), (1, 1)],
+}
+
+
+def neighbours(row, column):
+    for dr, dc in NEIGHBOURS["even" if row % 2 == 0 else "odd"]:
+        if 1 <= row + dr <= 11 and 1 <= column + dc <= 11:
+            yield row + dr, column + dc
+
+
+def heard_board(text):
+    """The blocked places and the cat's, from what the board key said."""
+    blocked, cat = set(), None
+    for row, what in re.findall(r"ряд (\d+): ([^.]*)", text):
+        row = int(row)
+        for part in what.split("; "):
+            if part.startswith("занято "):
+                blocked |= {(row, int(c)) for c in part[len("занято "):].split(", ")}
+            elif part.startswith("котик на месте "):
+                cat = (row, int(part[len("котик на месте "):]))
+    return blocked, cat
+
+
+def choose(blocked, cat):
+    """Blocks the cat's free neighbour nearest the edge (the first of the nearest, in the game's order)."""
+    def distance(start):
+        seen, frontier, steps = {start}, [start], 1
+        while frontier:
+            if any(r in (1, 11) or c in (1, 11) for r, c in frontier):
+                return steps
+            frontier = [n for cell in frontier for n in neighbours(*cell) if n not in blocked and n != cat
+                        and n not in seen and not seen.add(n)]
+            steps += 1
+        return 99
+    free = [n for n in neighbours(*cat) if n not in blocked]
+    return min(free, key=distance) if free else None
+
+
+class PlayByEarTest(OrcaTest):
+    """Whole games played from Orca's speech alone: keys in, speech out."""
+
+    test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
+
+    def key_and_hear(self, keys, until, seconds=30):
+        """Presses `keys` and returns what Orca said up to the first utterance that `until` accepts."""
+        start = len(self.said())
+        subprocess.run(["xdotool", "key", "--delay", "60", *keys], env=self.env, check=True, timeout=30)
+        found = []
+
+        def heard():
+            lines = self.said()[start:]
+            found[:] = lines
+            return any(until(line) for line in lines)
+        self.assertTrue(pump(heard, seconds), f"after {keys} Orca said only {found}")
+        return found
+
+    def play_games(self, games):
+        """Plays `games` games; returns how many were won, and checks that what was heard was the board."""
+        import pyatspi
+
+        wins = 0
+        for _ in range(games):
+            for _turn in range(70):
+                said = self.key_and_hear(["g"], lambda line: "ряд 11:" in line)
+                text = " ".join(said[next(i for i, line in enumerate(said) if "Чётные ряды" in line):])
+                blocked, cat = heard_board(text)
+                # What was heard is the board itself: the same strategy reading the board directly
+                # would make the same move, so it wins no more than this.
+                names = [self.board.getChildAtIndex(i).name for i in range(121)]
+                self.assertEqual({place(n) for n in names if n.endswith(": занято")}, blocked, f"heard {said}")
+                self.assertEqual([place(n) for n in names if "котик" in n], [cat])
+                target = choose(blocked, cat)
+                if target is None:  # walled in already: any free cell ends it
+                    target = next((r, c) for r in range(1, 12) for c in range(1, 12)
+                                  if (r, c) not in blocked and (r, c) != cat)
+                # Up and down keep the place in the row, so rows first, then places.
+                (row, column), (to_row, to_column) = cat, target
+                keys = ["Home"] + (["Up"] * (row - to_row) if to_row < row else ["Down"] * (to_row - row))
+                keys += ["Left"] * (column - to_column) if to_column < column else ["Right"] * (to_column - column)
+                said = self.key_and_hear(keys + ["Return"], lambda line: "Игра идёт" in line or "игра окончена" in line)
+                end = next((line for line in said if "игра окончена" in line), None)
+                if end is not None:
+                    self.assertIn("Новая игра", end, "the end says how to go on")
+                    wins += "пойман" in end
+                    self.key_and_hear(["Return"], lambda line: "Новая игра. Игра идёт" in line)
+                    break
+            else:
+                self.fail("a game did not end in 70 turns")
+        return wins
+
+    def test_games_won_by_ear(self):
+        self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
+                        f"Orca did not start; its log ends: {self.text[-1500:]!r}")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        game = subprocess.Popen([GAME], env=env)
+        self.addCleanup(lambda: game.poll() is None and game.kill())
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
+                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
+        self.assertTrue(pump(lambda: any("Игра идёт" in line for line in self.said()), 60), "the board was not read")
+        import pyatspi
+
+        self.board = pyatspi.findDescendant(next(a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "Tamrivo"),
+                                            lambda o: o.getRole() == pyatspi.ROLE_TABLE)
+        smart = self.play_games(3)
+        # The random cat, chosen from the menu by keys as a listener would.
+        self.key_and_hear(["alt"], lambda line: re.match(r"Игра\b(?! идёт)", line) is not None)
+        self.key_and_hear(["Right", "Down"], lambda line: "Умный котик" in line)
+        self.key_and_hear(["Down"], lambda line: "Глупый котик" in line)
+        subprocess.run(["xdotool", "key", "Return"], env=self.env, check=True, timeout=30)
+        random = self.play_games(3)
+        print(f"won by ear: {smart} of 3 against the smart cat, {random} of 3 against the random cat", file=sys.stderr)
         game.terminate()
         self.assertEqual(game.wait(10), 0)
 
