@@ -13,6 +13,7 @@ that a player hears the cursor's cells and what a move did.
 Usage: /usr/bin/python3 screen_reader_test.py GAME [TEST_CLASS]   (exit status 77: skipped)
 """
 
+import codecs
 import ctypes
 import importlib.util
 import os
@@ -345,6 +346,7 @@ class OrcaTest(unittest.TestCase):
         cls.log, cls.terminal = os.openpty()
         os.set_blocking(cls.log, False)
         cls.text = ""
+        cls.decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
         cls.helpers = [subprocess.Popen(["openbox"], env=cls.env, stderr=subprocess.DEVNULL)]
         # A speech server of its own would outlive the test: Orca is left to find none, and logs
         # every utterance all the same.
@@ -377,8 +379,9 @@ class OrcaTest(unittest.TestCase):
 
     def said(self):
         try:
+            # A letter may be split between two reads.
             while chunk := os.read(self.log, 65536):
-                type(self).text += chunk.decode("utf-8", errors="replace")
+                type(self).text += self.decoder.decode(chunk)
         except BlockingIOError:
             pass
         return re.findall(r"SPEECH OUTPUT: '([^']*)'", self.text)
