@@ -60,7 +60,7 @@ def missing_tools(orca):
 
 def start_on_private_bus(arguments):
     """Runs this file again on a session bus of its own, with private home and runtime folders."""
-    missing = missing_tools(orca="OrcaTest" in arguments or "PlayByEarTest" in arguments)
+    missing = missing_tools(orca=any(name in arguments for name in ("OrcaTest", "PlayByEarTest", "AltTest")))
     if missing:
         print("needs " + ", ".join(missing) + (", which CI must have" if os.environ.get("CI") else ""))
         return 1 if os.environ.get("CI") else SKIPPED
@@ -554,6 +554,46 @@ class PlayByEarTest(OrcaTest):
         subprocess.run(["xdotool", "key", "Return"], env=self.env, check=True, timeout=30)
         random = self.play_games(3)
         print(f"won by ear: {smart} of 3 against the smart cat, {random} of 3 against the random cat", file=sys.stderr)
+        game.terminate()
+        self.assertEqual(game.wait(10), 0)
+
+
+class AltTest(OrcaTest):
+    """With Orca listening to the keys, Alt opens the menus every time.
+
+    Not run by CTest yet: it shows a fault that is still open (on Debian 12 it fails at the first
+    try). Run it by hand: screen_reader_test.py GAME AltTest."""
+
+    test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
+
+    def test_alt_opens_the_menus_every_time(self):
+        self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
+                        f"Orca did not start; its log ends: {self.text[-1500:]!r}")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        game = subprocess.Popen([GAME], env=env)
+        self.addCleanup(lambda: game.poll() is None and game.kill())
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
+                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
+        self.assertTrue(pump(lambda: any("Игра идёт" in line for line in self.said()), 60), "the board was not read")
+        menu = re.compile(r"Игра\b(?! идёт)")
+        opened = 0
+        for attempt in range(50):
+            start = len(self.said())
+            subprocess.run(["xdotool", "key", "Up" if attempt % 2 else "Down"], env=self.env, check=True, timeout=30)
+            self.assertTrue(pump(lambda: any("ряд " in line for line in self.said()[start:]), 30),
+                            f"try {attempt + 1}: the cursor was not read: {self.said()[start:]}")
+            start = len(self.said())
+            subprocess.run(["xdotool", "key", "alt"], env=self.env, check=True, timeout=30)
+            self.assertTrue(pump(lambda: any(menu.match(line) for line in self.said()[start:]), 30),
+                            f"try {attempt + 1}: the menu was not read: {self.said()[start:]}")
+            # Taken back, the focus would land on the board's cell within a few tens of milliseconds.
+            back = pump(lambda: any("ряд " in line for line in self.said()[start:]), 1.0)
+            opened += not back
+            start = len(self.said())
+            subprocess.run(["xdotool", "key", "alt" if not back else "Down"], env=self.env, check=True, timeout=30)
+            pump(lambda: any("ряд " in line for line in self.said()[start:]), 5)
+        self.assertEqual(opened, 50, "Alt left the menus at once")
         game.terminate()
         self.assertEqual(game.wait(10), 0)
 
