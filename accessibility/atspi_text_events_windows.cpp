@@ -6,4 +6,8 @@ namespace tamrivo {
 
 void SendChangeWithText(QAccessibleInterface&, QAccessible::Event) {}
 
+bool QtTextEventsLackText() { return false; }
+
+void ListenForQtTextEvents() {}
+
 }  // namespace tamrivo

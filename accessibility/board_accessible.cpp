@@ -2,11 +2,17 @@
 #include "accessibility/board_accessible.h"
 
 #include "accessibility/atspi_text_events.h"
+#include "rules/distance_field.h"
 #include "window/board_view.h"
 #include "window/cell_widget.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QStringList>
+
+#include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -36,18 +42,129 @@ QString CellName(int index, int code)
 }
 
 // A sighted player sees the end of a game as a vanished cat or one that stays put; a blind
-// player needs the words, and where the cat went after each turn.
+// player needs the words, where the cat went after each turn, whether it stands on the edge
+// (one move from escaping) and, at the end, how to go on.
 QString PlayState(const GameState& state)
 {
-    if (state.CatCell != 0) return QStringLiteral("Игра идёт, котик: ") + Place(state.CatCell);
+    if (state.CatCell != 0) {
+        return QStringLiteral("Игра идёт, котик: ") + Place(state.CatCell) +
+               (IsBorderCell(state.CatCell) ? QStringLiteral(", на краю") : QString());
+    }
     const bool caught = std::any_of(state.Board.begin(), state.Board.end(), IsCatCode);
-    return caught ? QStringLiteral("Котик пойман, игра окончена") : QStringLiteral("Котик убежал, игра окончена");
+    return (caught ? QStringLiteral("Котик пойман, игра окончена") : QStringLiteral("Котик убежал, игра окончена")) +
+           QStringLiteral(". Новая игра: F2 или Return");
+}
+
+// The six neighbours by the words of the board, in the order the rules walk them.
+constexpr std::array<const char*, 6> NeighbourWords{
+    "слева", "справа", "вверху слева", "вверху справа", "внизу слева", "внизу справа",
+};
+
+QString Steps(int count)
+{
+    const int last = count % 10;
+    const bool teen = count % 100 >= 11 && count % 100 <= 14;
+    const char* word = !teen && last == 1 ? "шаг" : !teen && last >= 2 && last <= 4 ? "шага" : "шагов";
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+// All a sighted player takes in at a glance around the cat, in one utterance: its place, the
+// edge, its six neighbours and how many free cells its shortest way to the edge crosses, by
+// the same distance field the smart cat follows.
+QString CatSurroundings(const GameState& state)
+{
+    if (state.CatCell == 0) return PlayState(state);
+    const int cat = state.CatCell;
+    QString said = QStringLiteral("Котик: ") + Place(cat) + (IsBorderCell(cat) ? QStringLiteral(", на краю") : QString());
+    if (IsBorderCell(cat)) return said + QStringLiteral(". Следующим ходом убежит");
+    const CellArray distance = BuildDistanceField(state.Board);
+    int nearest = UnreachableDistance;
+    QStringList around;
+    for (std::size_t d = 0; d < Neighbours.size(); ++d) {
+        const int next = cat + Neighbours[d].Delta(RowOf(cat));
+        const bool free = state.Board[next] == Free;
+        around << QString::fromUtf8(NeighbourWords[d]) + (free ? QStringLiteral(" свободно") : QStringLiteral(" занято"));
+        if (free) nearest = std::min<int>(nearest, distance[next]);
+    }
+    said += QStringLiteral(". ") + around.join(QStringLiteral(", "));
+    if (nearest >= UnreachableDistance) return said + QStringLiteral(". Пути к краю нет");
+    return said + QStringLiteral(". До края ") + Steps(nearest);
+}
+
+// The board in words, row by row: only what is not free, and the shift of the even rows that
+// decides who neighbours whom.
+QString WholeBoard(const GameState& state)
+{
+    QStringList rows{QStringLiteral("Чётные ряды сдвинуты вправо на полклетки")};
+    for (int row = 1; row <= RowLength; ++row) {
+        QStringList blocked;
+        QString cat;
+        for (int column = 1; column <= RowLength; ++column) {
+            const int code = state.Board[CellIndex(row, column)];
+            if (code == Blocked) blocked << QString::number(column);
+            if (IsCatCode(code)) cat = QStringLiteral("котик на месте ") + QString::number(column);
+        }
+        QStringList parts;
+        if (!blocked.isEmpty()) parts << QStringLiteral("занято ") + blocked.join(QStringLiteral(", "));
+        if (!cat.isEmpty()) parts << cat;
+        rows << QStringLiteral("ряд %1: ").arg(row) + (parts.isEmpty() ? QStringLiteral("свободен") : parts.join(QStringLiteral("; ")));
+    }
+    return rows.join(QStringLiteral(". "));
 }
 
 BoardView& ViewOf(QWidget* widget)
 {
     return *static_cast<BoardView*>(widget);
 }
+
+// The last thing the board had to say to a listener: it is the description of whatever has the
+// focus (the cursor's cell, or the board while the cursor is hidden), which screen readers
+// speak when it changes. It is cleared when the cursor moves, so that an arrow says the cell alone.
+const char* const MessageProperty = "tamrivoMessage";
+
+QString MessageOf(const BoardView& board)
+{
+    return board.property(MessageProperty).toString();
+}
+
+// What the table answers for a row or column off the board: a cell that is nowhere, spans
+// nothing and is never selected. Qt 6.4's AT-SPI bridge reads those answers from whatever
+// cellAt gives without checking for none, so "none" must still be an object.
+const char* const NoCellName = "tamrivoNoCell";
+
+class NoCellAccessible final : public QAccessibleObject, public QAccessibleTableCellInterface {
+public:
+    explicit NoCellAccessible(QObject* marker) : QAccessibleObject(marker) {}
+
+    QAccessibleInterface* parent() const override { return nullptr; }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text) const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::NoRole; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = true;
+        state.offscreen = true;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
+    }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return -1; }
+    int rowIndex() const override { return -1; }
+    int columnExtent() const override { return 0; }
+    int rowExtent() const override { return 0; }
+    QAccessibleInterface* table() const override { return QAccessible::queryAccessibleInterface(object()->parent()); }
+};
 
 class BoardAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
@@ -56,7 +173,10 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) return QStringLiteral("Поле");
-        if (t == QAccessible::Description) return PlayState(Board().State());
+        if (t == QAccessible::Description) {
+            const QString message = Board().CursorCell() == 0 ? MessageOf(Board()) : QString();
+            return message.isEmpty() ? PlayState(Board().State()) : message;
+        }
         return QAccessibleWidget::text(t);
     }
 
@@ -89,7 +209,7 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        if (row < 0 || row >= RowLength || column < 0 || column >= RowLength) return nullptr;
+        if (row < 0 || row >= RowLength || column < 0 || column >= RowLength) return NoCell();
         return child(row * RowLength + column);
     }
     int selectedCellCount() const override { return 0; }
@@ -112,6 +232,15 @@ public:
 
 private:
     BoardView& Board() const { return ViewOf(widget()); }
+    QAccessibleInterface* NoCell() const
+    {
+        QObject* marker = widget()->findChild<QObject*>(QLatin1String(NoCellName), Qt::FindDirectChildrenOnly);
+        if (marker == nullptr) {
+            marker = new QObject(widget());
+            marker->setObjectName(QLatin1String(NoCellName));
+        }
+        return QAccessible::queryAccessibleInterface(marker);
+    }
 };
 
 // A button rather than a table cell: screen readers announce a new name on a focused button,
@@ -120,20 +249,26 @@ class CellAccessible final : public QAccessibleWidget, public QAccessibleTableCe
 public:
     explicit CellAccessible(CellWidget* cell) : QAccessibleWidget(cell, QAccessible::Button) {}
 
-    // The name is what the cell shows; the description is the state of play, which every cell
-    // carries so that the cell under the cursor can tell it after a turn.
+    // The name is what the cell shows; the cursor's cell describes itself with what the board
+    // last had to say, and the others with nothing.
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) return CellName(Index(), Board().State().Shown[Index()]);
-        if (t == QAccessible::Description) return PlayState(Board().State());
+        if (t == QAccessible::Description) return Board().CursorCell() == Index() ? MessageOf(Board()) : QString();
         return QAccessibleWidget::text(t);
     }
 
+    // At the largest size the board reaches past the window; a cell no one can see there is not
+    // showing, wherever it lies.
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.focusable = true;
         state.focused = Board().CursorCell() == Index() && Board().hasFocus();
+        if (widget()->isVisible() && widget()->visibleRegion().isEmpty()) {
+            state.invisible = true;
+            state.offscreen = true;
+        }
         return state;
     }
 
@@ -169,41 +304,135 @@ QAccessibleInterface* BoardInterfaces(const QString&, QObject* object)
 {
     if (auto* board = qobject_cast<BoardView*>(object)) return new BoardAccessible(board);
     if (auto* cell = qobject_cast<CellWidget*>(object)) return new CellAccessible(cell);
+    if (object != nullptr && object->objectName() == QLatin1String(NoCellName) && qobject_cast<BoardView*>(object->parent())) {
+        return new NoCellAccessible(object);
+    }
     return nullptr;
 }
 
+// Where Qt's own event for a changed name or description is known to lack the text, only the
+// event with the text is sent (see atspi_text_events.h).
 void Tell(QObject* object, QAccessible::Event type)
 {
+    const bool text = type == QAccessible::NameChanged || type == QAccessible::DescriptionChanged;
+    if (text && QtTextEventsLackText()) {
+        if (QAccessibleInterface* changed = QAccessible::queryAccessibleInterface(object)) SendChangeWithText(*changed, type);
+        return;
+    }
+    if (text) ListenForQtTextEvents();
     QAccessibleEvent event(object, type);
     QAccessible::updateAccessibility(&event);
+    if (!text) return;
     if (QAccessibleInterface* changed = event.accessibleInterface()) SendChangeWithText(*changed, type);
+}
+
+bool Told(const BoardView& board) { return QAccessible::isActive() && board.window()->isVisible(); }
+
+// What one turn or key does for a listener, kept between the board's signals of that turn.
+struct Turn {
+    QList<int> changed;         // the cells that show another picture, in the order they changed
+    bool focusPending = false;  // the board gets the focus once the turn is over (a click)
+    CellArray before{};         // what the board showed when the last turn ended
+    int catBefore = 0;
+};
+
+Turn& TurnOf(const BoardView& board)
+{
+    static QHash<const BoardView*, Turn> turns;
+    return turns[&board];
+}
+
+// A turn never frees a blocked cell and never brings back a cat that has gone: a game that
+// does either is a new one.
+bool BeganAGame(const Turn& turn, const GameState& state)
+{
+    if (turn.catBefore == 0 && state.CatCell != 0) return true;
+    for (int k : turn.changed) {
+        if (turn.before[k] == Blocked && state.Shown[k] == Free) return true;
+    }
+    return false;
+}
+
+QObject* Focused(BoardView& board)
+{
+    return board.CursorCell() != 0 ? static_cast<QObject*>(board.imgMap(board.CursorCell())) : &board;
+}
+
+// A screen reader speaks a description change only on the object that has the focus: the
+// message goes to the cursor's cell, or to the board itself while the cursor is hidden.
+// Qt 6.8 has an event for exactly this, which Orca 48 speaks as it comes; it also drops a
+// description change on an object that it has just read again for a new name, so there the
+// message goes as an announcement alone.
+void Say(BoardView& board, const QString& message)
+{
+    board.setProperty(MessageProperty, message);
+    if (!Told(board)) return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(Focused(board), message);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    Tell(Focused(board), QAccessible::DescriptionChanged);
+#endif
 }
 
 // Before the window is first shown nobody has read a name that could change: start-up, which
 // paints every cell, tells nothing.
-void TellNameChanged(CellWidget& cell)
+void TellNameChanged(BoardView& board, int index)
 {
-    if (QAccessible::isActive() && cell.window()->isVisible()) Tell(&cell, QAccessible::NameChanged);
+    TurnOf(board).changed << index;
+    if (Told(board)) Tell(board.imgMap(index), QAccessible::NameChanged);
 }
 
-// Screen readers speak a description change only on the object that has the focus: the
-// cursor's cell, or the board itself while the cursor is hidden. Sent after the names, it is
-// what the player hears last: where the cat went, or how the game ended.
+// Sent after the names, the message is what the player hears last: where the cat went, or how
+// the game ended. The played cell's own name change is heard only when it has the focus; after
+// a click, the board has it, and the message names the played cell first.
 void TellPlayChanged(BoardView& board)
 {
-    if (!QAccessible::isActive() || !board.window()->isVisible()) return;
-    Tell(&board, QAccessible::DescriptionChanged);
-    if (board.CursorCell() != 0) Tell(board.imgMap(board.CursorCell()), QAccessible::DescriptionChanged);
+    Turn& turn = TurnOf(board);
+    const bool newGame = BeganAGame(turn, board.State());
+    QString message = PlayState(board.State());
+    if (newGame) message = QStringLiteral("Новая игра. ") + message;
+    if (board.CursorCell() == 0 && !newGame) {
+        for (int k : turn.changed) {
+            if (board.State().Shown[k] == Blocked) message = CellName(k, Blocked) + QStringLiteral(". ") + message;
+        }
+    }
+    turn.changed.clear();
+    turn.before = board.State().Shown;
+    turn.catBefore = board.State().CatCell;
+    if (turn.focusPending) {
+        board.setProperty(MessageProperty, message);
+        return;
+    }
+    Say(board, message);
 }
 
 void TellFocusMoved(BoardView& board)
 {
+    board.setProperty(MessageProperty, QString());
     if (!QAccessible::isActive() || !board.hasFocus()) return;
     if (board.CursorCell() != 0) {
         Tell(board.imgMap(board.CursorCell()), QAccessible::Focus);
-    } else {
-        Tell(&board, QAccessible::Focus);
+        return;
     }
+    // The cursor goes away at a click, before its turn: the board takes the focus once the turn
+    // is over, and is then read once with what the turn did.
+    TurnOf(board).focusPending = true;
+    QMetaObject::invokeMethod(&board, [&board] {
+        TurnOf(board).focusPending = false;
+        if (board.CursorCell() == 0 && board.hasFocus()) Tell(&board, QAccessible::Focus);
+    }, Qt::QueuedConnection);
+}
+
+void TellKeyRefused(BoardView& board, bool atEdge)
+{
+    const int shown = board.State().Shown[board.CursorCell()];
+    Say(board, atEdge ? QStringLiteral("край") : IsCatCode(shown) ? QStringLiteral("котик") : QStringLiteral("занято"));
+}
+
+void TellAnswer(BoardView& board, BoardView::Question question)
+{
+    Say(board, question == BoardView::Question::CatSurroundings ? CatSurroundings(board.State()) : WholeBoard(board.State()));
 }
 
 }  // namespace
@@ -212,14 +441,22 @@ void AttachBoardAccessibility(QWidget& window)
 {
     static const bool installed = [] {
         QAccessible::installFactory(BoardInterfaces);
+        // Every word the game says is Russian, whatever the desktop's language: a screen reader
+        // that asks for the program's language (Qt answers with the default locale) can then take a
+        // Russian voice.
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         return true;
     }();
     static_cast<void>(installed);
     for (BoardView* board : window.findChildren<BoardView*>()) {
-        QObject::connect(board, &BoardView::cellShownChanged, board,
-                         [board](int index) { TellNameChanged(*board->imgMap(index)); });
+        TurnOf(*board).before = board->State().Shown;
+        TurnOf(*board).catBefore = board->State().CatCell;
+        QObject::connect(board, &BoardView::cellShownChanged, board, [board](int index) { TellNameChanged(*board, index); });
         QObject::connect(board, &BoardView::playChanged, board, [board] { TellPlayChanged(*board); });
         QObject::connect(board, &BoardView::cursorMoved, board, [board] { TellFocusMoved(*board); });
+        QObject::connect(board, &BoardView::keyRefused, board, [board](bool atEdge) { TellKeyRefused(*board, atEdge); });
+        QObject::connect(board, &BoardView::listenerAsked, board,
+                         [board](BoardView::Question question) { TellAnswer(*board, question); });
     }
 }
 

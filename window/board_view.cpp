@@ -29,6 +29,19 @@ constexpr std::array<CursorKey, 4> CursorKeys{{
 
 constexpr bool IsPlayKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space; }
 
+// The listener's questions sit on letter keys, taken by their place on the keyboard so that
+// the Russian and the Latin layout both reach them: С (Latin C) for the cat, П (Latin G) for
+// the board ("поле").
+struct QuestionKey {
+    Qt::Key latin;
+    int cyrillic;
+    BoardView::Question question;
+};
+constexpr std::array<QuestionKey, 2> QuestionKeys{{
+    {Qt::Key_C, 0x421, BoardView::Question::CatSurroundings},
+    {Qt::Key_G, 0x41f, BoardView::Question::WholeBoard},
+}};
+
 }  // namespace
 
 BoardView::BoardView(GameState& state, const PictureSet& pictures, std::array<QAction*, PictureSizes.size()> sizeItems,
@@ -178,8 +191,24 @@ void BoardView::keyPressEvent(QKeyEvent* event)
     if (IsPlayKey(event->key()) && cursor_ != 0) {
         // A key held down repeats; like the second click of a double click, a repeat would
         // play on into the next game.
-        if (!event->isAutoRepeat()) Choose(cursor_);
+        if (event->isAutoRepeat()) return;
+        if (state_.CatCell != 0 && state_.Shown[cursor_] != Free) {
+            emit keyRefused(false);
+            return;
+        }
+        Choose(cursor_);
         return;
+    }
+    // Home takes the cursor to the cat, wherever it was.
+    if (event->key() == Qt::Key_Home) {
+        SetCursor(state_.CatCell != 0 ? state_.CatCell : CentreCell);
+        return;
+    }
+    for (const QuestionKey& asked : QuestionKeys) {
+        if (event->key() == asked.latin || event->key() == asked.cyrillic) {
+            if (!event->isAutoRepeat()) emit listenerAsked(asked.question);
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }
@@ -202,6 +231,10 @@ void BoardView::MoveCursor(int rowStep, int columnStep)
     }
     const int row = std::clamp(RowOf(cursor_) + rowStep, 1, RowLength);
     const int column = std::clamp(ColumnOf(cursor_) + columnStep, 1, RowLength);
+    if (CellIndex(row, column) == cursor_) {
+        emit keyRefused(true);
+        return;
+    }
     SetCursor(CellIndex(row, column));
 }
 

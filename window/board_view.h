@@ -73,6 +73,9 @@ public:
     // the keyboard and of a screen reader.
     void Choose(int index);
 
+    // What the listener's keys ask for: the cat's surroundings, or the whole board row by row.
+    enum class Question { CatSurroundings, WholeBoard };
+
 signals:
     // A cell was chosen, by a click or by the keyboard: the turn driver takes it from here.
     void cellClicked(int index);
@@ -82,6 +85,11 @@ signals:
     void playChanged();
     // The cursor moved, appeared or went away, or the board got the focus with the cursor shown.
     void cursorMoved();
+    // A key that did nothing on the board: Return on a cell that cannot be played, an arrow at
+    // the edge (`atEdge`). Nothing is drawn for it; a listener hears a short word.
+    void keyRefused(bool atEdge);
+    // A question that only a listener asks, with keys of its own that draw nothing.
+    void listenerAsked(tamrivo::BoardView::Question question);
 
 protected:
     bool event(QEvent* event) override;

@@ -48,6 +48,18 @@ public:
         return found;
     }
 
+    // What the board said to a listener: description changes, or where Qt has them (6.8 on),
+    // announcements, whose object then describes itself with the same words.
+    std::vector<Told> Messages() const
+    {
+        std::vector<Told> found;
+        for (const Told& told : events) {
+            if (told.type == QAccessible::DescriptionChanged || told.type == AnnouncementEvent) found.push_back(told);
+        }
+        return found;
+    }
+    static constexpr auto AnnouncementEvent = static_cast<QAccessible::Event>(0x80D0);
+
     std::vector<Told> events;
 
 private:

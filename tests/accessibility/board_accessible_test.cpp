@@ -95,7 +95,7 @@ TEST_F(BoardAccessibleTest, TheBoardIsATableOf121ButtonsNamedRowFirst)
         EXPECT_EQ(cell->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         EXPECT_EQ(cell->rect(), QRect(Cell(k)->mapToGlobal(QPoint(0, 0)), Cell(k)->size()));
     }
-    EXPECT_EQ(board.tableInterface()->cellAt(RowLength, 0), nullptr);
+    EXPECT_EQ(board.indexOfChild(board.tableInterface()->cellAt(RowLength, 0)), -1) << "off the board, no cell of it";
     EXPECT_EQ(board.child(CellCount), nullptr);
 }
 
@@ -118,16 +118,23 @@ TEST_F(BoardAccessibleTest, TheBoardTellsTheStateOfPlay)
 {
     ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
     ASSERT_NO_FATAL_FAILURE(WalkCat({50}));
-    EXPECT_EQ(Text(Board(), QAccessible::Description), "Игра идёт, котик: ряд 5, место 6");
+    // After a click the board has the focus, and names the played cell before the state of play.
+    EXPECT_EQ(Text(Board(), QAccessible::Description), "ряд 11, место 11: занято. Игра идёт, котик: ряд 5, место 6");
 
-    ASSERT_NO_FATAL_FAILURE(WalkCat({38, 27, 15, 4}));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({38, 27, 15}));
+    EXPECT_TRUE(Text(Board(), QAccessible::Description).ends_with("Игра идёт, котик: ряд 2, место 4"));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({4}));
+    EXPECT_TRUE(Text(Board(), QAccessible::Description).ends_with("Игра идёт, котик: ряд 1, место 4, на краю"))
+        << "a cat one move from escaping is said to be on the edge: " << Text(Board(), QAccessible::Description);
     Click(100);
-    EXPECT_EQ(Text(Board(), QAccessible::Description), "Котик убежал, игра окончена");
+    EXPECT_EQ(Text(Board(), QAccessible::Description),
+              "ряд 10, место 1: занято. Котик убежал, игра окончена. Новая игра: F2 или Return");
 
     ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
     Click(62);
-    EXPECT_EQ(Text(Board(), QAccessible::Description), "Котик пойман, игра окончена");
-    EXPECT_EQ(Text(CellAt(17), QAccessible::Description), "Котик пойман, игра окончена") << "every cell carries it";
+    EXPECT_EQ(Text(Board(), QAccessible::Description),
+              "ряд 6, место 7: занято. Котик пойман, игра окончена. Новая игра: F2 или Return");
+    EXPECT_EQ(Text(CellAt(17), QAccessible::Description), "") << "only the focused object carries the message";
 }
 
 TEST_F(BoardAccessibleTest, TheFocusedCellFollowsTheCursor)
@@ -166,14 +173,17 @@ TEST_F(BoardAccessibleTest, TheFocusedCellFollowsTheCursor)
 // The repaint of a cell is what tells its new name: at most three a turn, none for the rest.
 TEST_F(BoardAccessibleTest, ATurnTellsTheNamesOfTheCellsItChangedAndTheNewStateOfPlay)
 {
-    // What the board tells of the state of play after the turn; nothing when nothing was played.
+    // What the board tells after the turn: the played cell, then the state of play; nothing when
+    // nothing was played.
     const auto playAfter = [](const TurnCase& c) -> std::string {
+        const std::string played =
+            "ряд " + std::to_string(RowOf(c.click)) + ", место " + std::to_string(ColumnOf(c.click)) + ": занято. ";
         switch (c.end) {
         case TurnEnd::CatMoved:
-            return "Игра идёт, котик: ряд " + std::to_string(RowOf(c.catShown)) + ", место " +
+            return played + "Игра идёт, котик: ряд " + std::to_string(RowOf(c.catShown)) + ", место " +
                    std::to_string(ColumnOf(c.catShown));
-        case TurnEnd::CatEscaped: return "Котик убежал, игра окончена";
-        case TurnEnd::CatCaught: return "Котик пойман, игра окончена";
+        case TurnEnd::CatEscaped: return played + "Котик убежал, игра окончена. Новая игра: F2 или Return";
+        case TurnEnd::CatCaught: return played + "Котик пойман, игра окончена. Новая игра: F2 или Return";
         case TurnEnd::NothingPlayed: return "";
         }
         return "?";
@@ -196,7 +206,7 @@ TEST_F(BoardAccessibleTest, ATurnTellsTheNamesOfTheCellsItChangedAndTheNewStateO
         }
         EXPECT_EQ(renamed, c.changed);
         const std::string play = playAfter(c);
-        const auto described = told.Of(QAccessible::DescriptionChanged);
+        const auto described = told.Messages();
         if (play.empty()) {
             EXPECT_TRUE(described.empty()) << "a turn that changed nothing told of a change";
         } else {
@@ -215,10 +225,10 @@ TEST_F(BoardAccessibleTest, APlayedCursorCellHearsTheStateOfPlayAfterItsName)
     Press(Qt::Key_Return);  // the cat is caught
     ASSERT_FALSE(told.events.empty());
     const auto& last = told.events.back();
-    EXPECT_EQ(last.type, QAccessible::DescriptionChanged);
+    EXPECT_TRUE(last.type == QAccessible::DescriptionChanged || last.type == test::AccessibilityRecorder::AnnouncementEvent);
     EXPECT_EQ(last.object, Cell(62)) << "the focused cell must be told last, so that a reader says it";
     EXPECT_EQ(last.name.toStdString(), "ряд 6, место 7: занято");
-    EXPECT_EQ(last.description.toStdString(), "Котик пойман, игра окончена");
+    EXPECT_EQ(last.description.toStdString(), "Котик пойман, игра окончена. Новая игра: F2 или Return");
 }
 
 TEST_F(BoardAccessibleTest, ASizeChangeRenamesNothing)
@@ -276,21 +286,35 @@ TEST_F(BoardAccessibleTest, PressingACellPlaysItAsAClickDoes)
 }
 
 // Start-up paints every cell before the window is shown, when no reader can have read them:
-// with a screen reader on that would be 121 names told for nothing.
+// with a screen reader on that would be 121 names told for nothing. Qt tells of the window's own
+// title as it is set (6.8 does, 6.4 does not); only what the board tells counts here.
 TEST(BoardAccessibleStartUp, NothingIsToldBeforeTheWindowIsShown)
 {
     test::AccessibilityRecorder told;
     test::ScriptedRandom random;
     frmMain window(random);
     AttachBoardAccessibility(window);
+    const auto boardTold = [&](QAccessible::Event type) {
+        std::vector<std::string> found;
+        for (const auto& event : told.Of(type)) {
+            if (event.object == window.centralWidget() || qobject_cast<const CellWidget*>(event.object) != nullptr) {
+                found.push_back(event.name.toStdString());
+            }
+        }
+        return found;
+    };
     window.findChild<QAction*>(QStringLiteral("mnuNew"))->trigger();
-    EXPECT_TRUE(told.Of(QAccessible::NameChanged).empty());
-    EXPECT_TRUE(told.Of(QAccessible::DescriptionChanged).empty());
+    EXPECT_EQ(boardTold(QAccessible::NameChanged), std::vector<std::string>{});
+    EXPECT_EQ(boardTold(QAccessible::DescriptionChanged), std::vector<std::string>{});
+    EXPECT_EQ(boardTold(test::AccessibilityRecorder::AnnouncementEvent), std::vector<std::string>{});
+    for (const auto& event : told.Of(QAccessible::NameChanged)) {
+        EXPECT_EQ(event.object, &window) << "told before the show: " << event.name.toStdString();
+    }
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.findChild<QAction*>(QStringLiteral("mnuNew"))->trigger();
-    EXPECT_FALSE(told.Of(QAccessible::NameChanged).empty()) << "a new game in the shown window told no names";
+    EXPECT_FALSE(boardTold(QAccessible::NameChanged).empty()) << "a new game in the shown window told no names";
 }
 
 }  // namespace

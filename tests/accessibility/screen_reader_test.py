@@ -13,6 +13,7 @@ that a player hears the cursor's cells and what a move did.
 Usage: /usr/bin/python3 screen_reader_test.py GAME [TEST_CLASS]   (exit status 77: skipped)
 """
 
+import codecs
 import ctypes
 import importlib.util
 import os
@@ -59,7 +60,7 @@ def missing_tools(orca):
 
 def start_on_private_bus(arguments):
     """Runs this file again on a session bus of its own, with private home and runtime folders."""
-    missing = missing_tools(orca="OrcaTest" in arguments)
+    missing = missing_tools(orca=any(name in arguments for name in ("OrcaTest", "PlayByEarTest", "AltTest")))
     if missing:
         print("needs " + ", ".join(missing) + (", which CI must have" if os.environ.get("CI") else ""))
         return 1 if os.environ.get("CI") else SKIPPED
@@ -122,7 +123,7 @@ class ScreenReaderTest(unittest.TestCase):
         cls.events = []
         pyatspi.Registry.registerEventListener(cls.events.append, "object:property-change:accessible-name",
                                                "object:property-change:accessible-description",
-                                               "object:state-changed:focused")
+                                               "object:state-changed:focused", "object:announcement")
 
     @classmethod
     def tearDownClass(cls):
@@ -158,6 +159,11 @@ class ScreenReaderTest(unittest.TestCase):
 
     def cell(self, k):
         return self.board.getChildAtIndex(k - 1)
+
+    def messages(self):
+        """What the game said to a listener: description changes with text, or (Qt 6.8 on) announcements."""
+        return [e for e in self.events if isinstance(e.any_data, str) and e.type in (
+            "object:property-change:accessible-description", "object:announcement")]
 
     def told(self, kind, source_name_prefix=None):
         return [e for e in self.events if e.type == kind
@@ -201,7 +207,97 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(len(cats), 1)
         self.assertNotEqual(cats[0], (6, 6), "the cat did not move")
         self.expect_turn_told(before, after)
-        self.assertEqual(self.board.description, "Игра идёт, котик: ряд %d, место %d" % cats[0])
+        # With the cursor hidden the board has the focus, and tells the played cell first.
+        self.assertEqual(self.board.description, "%s: занято. Игра идёт, котик: ряд %d, место %d"
+                         % ((before[free - 1].split(":")[0],) + cats[0]))
+
+    def test_table_calls_off_the_board_get_empty_answers(self):
+        """Any program on the bus may ask for any row, column or index; the game answers and plays on."""
+        from gi.repository import GLib
+
+        table = self.board.queryTable()
+        calls = {
+            "getRowColumnExtentsAtIndex": 1, "getRowExtentAt": 2, "getColumnExtentAt": 2, "isSelected": 2,
+            "getAccessibleAt": 2, "getIndexAt": 2, "getRowAtIndex": 1, "getColumnAtIndex": 1,
+            "getRowHeader": 1, "getColumnHeader": 1, "getRowDescription": 1, "getColumnDescription": 1,
+            "isRowSelected": 1, "isColumnSelected": 1, "addRowSelection": 1, "addColumnSelection": 1,
+            "removeRowSelection": 1, "removeColumnSelection": 1,
+        }
+        values = [-1, 11, 121, -2**31, 2**31 - 1, 10**6]
+        for method, count in calls.items():
+            for value in values:
+                for arguments in ([(value,)] if count == 1 else [(value, 0), (0, value), (value, value)]):
+                    with self.subTest(call=method, arguments=arguments):
+                        try:
+                            answer = getattr(table, method)(*arguments)
+                        except (GLib.Error, RuntimeError):
+                            answer = None  # an error answer is an answer
+                        self.assertIsNone(self.game.poll(), f"{method}{arguments} ended the game")
+                        if method == "getAccessibleAt" and answer is not None:
+                            self.assertFalse(CELL_NAME.match(answer.name or ""), f"{method}{arguments} gave a cell")
+                        if method in ("isSelected", "isRowSelected", "isColumnSelected") and answer is not None:
+                            self.assertFalse(answer)
+                        if method == "getRowColumnExtentsAtIndex" and not 0 <= value < 121 and answer and answer[0]:
+                            self.assertEqual(answer[3:5], (0, 0), f"{method}{arguments} gave a cell: {answer}")
+                        if method in ("getRowExtentAt", "getColumnExtentAt") and answer is not None:
+                            self.assertEqual(answer, 0)
+        # Still playing, and still answering for the board's own cells.
+        self.assertEqual(table.getAccessibleAt(5, 5).name, self.names()[60])
+        self.assertEqual(table.getRowColumnExtentsAtIndex(60)[:5], (True, 5, 5, 1, 1))
+
+    def test_each_change_of_a_move_is_told_once_with_its_text(self):
+        """One move tells each changed cell's new name once and the state of play once, as text;
+        once the game knows what Qt sends, nothing goes out without its text."""
+        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Tamrivo$").split()[0]
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "Home")
+        before = self.names()
+        free = [k for k in range(111, 122) if before[k - 1].endswith(": свободно")]
+        row, column = place(before[free[0] - 1])
+        keys = ["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column))
+        for move, target in enumerate(free[:2]):
+            with self.subTest(move=move + 1):
+                self.xdotool("key", "--delay", "20", *keys)
+                self.assertTrue(pump(lambda: self.board.getChildAtIndex(target - 1).getState().contains(
+                    self.pyatspi.STATE_FOCUSED)), "the cursor did not reach the cell")
+                before = self.names()
+                self.events.clear()
+                # The answer to the cat key comes after everything the move sent: the bus keeps order.
+                self.xdotool("key", "Return", "c")
+                self.assertTrue(pump(lambda: any(e.any_data.startswith("Котик: ") for e in self.messages())),
+                                "the cat key was not answered")
+                after = self.names()
+                changed = [k for k in range(1, 122) if before[k - 1] != after[k - 1]]
+                self.assertIn(target, changed)
+                named = [e.any_data for e in self.told("object:property-change:accessible-name")
+                         if isinstance(e.any_data, str)]
+                for k in changed:
+                    self.assertEqual(named.count(after[k - 1]), 1, f"cell {k} told {named}")
+                self.assertEqual(len(named), len(changed), f"names told: {named}")
+                described = [e.any_data for e in self.messages() if not e.any_data.startswith("Котик: ")]
+                self.assertEqual(described, [self.board.description], "the state of play, once")
+                if move > 0:
+                    untold = [e.type for e in self.events if e.type.startswith("object:property-change")
+                              and not isinstance(e.any_data, str)]
+                    self.assertEqual(untold, [], "changes sent without their text")
+                keys = ["Right"] if free[1] > free[0] else ["Left"]
+                keys *= abs(free[1] - free[0])
+
+    def test_the_board_speaks_russian(self):
+        """A screen reader picks its voice by the object's language: the game's words are Russian."""
+        from gi.repository import Gio, GLib
+
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), 0, 5000, None).unpack()[0]
+        bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        messages = 0  # the locale of the program's words
+        locale = bus.call_sync(self.board.get_application().app.bus_name, "/org/a11y/atspi/accessible/root",
+                               "org.a11y.atspi.Application", "GetLocale", GLib.Variant("(u)", (messages,)),
+                               GLib.VariantType("(s)"), 0, 5000, None).unpack()[0]
+        self.assertTrue(locale.startswith("ru"), locale)
 
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self.server.display),
@@ -228,10 +324,10 @@ class ScreenReaderTest(unittest.TestCase):
         after = self.names()
         self.expect_turn_told(before, after)
         # What a reader says last: the state of play, as text, on the focused cell.
-        self.assertTrue(pump(lambda: any(isinstance(e.any_data, str) and e.any_data == self.board.description
-                                         and e.source.name == after[target - 1]
-                                         for e in self.told("object:property-change:accessible-description"))),
-                        "the focused cell did not tell the new state of play")
+        self.assertTrue(pump(lambda: any(e.any_data == self.board.description and e.source.name == after[target - 1]
+                                         for e in self.messages())),
+                        f"the focused cell did not tell the new state of play {self.board.description!r}: "
+                        f"{[(e.source.name, e.any_data) for e in self.messages()]}")
 
         self.xdotool("key", "Escape")
         self.assertEqual(self.game.wait(10), 0, "Esc did not end the game")
@@ -250,11 +346,21 @@ class OrcaTest(unittest.TestCase):
         cls.log, cls.terminal = os.openpty()
         os.set_blocking(cls.log, False)
         cls.text = ""
+        cls.decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
         cls.helpers = [subprocess.Popen(["openbox"], env=cls.env, stderr=subprocess.DEVNULL)]
         # A speech server of its own would outlive the test: Orca is left to find none, and logs
         # every utterance all the same.
+        # Orca refuses to start while any other Orca of this user runs, which it asks pgrep about
+        # (beside another test, or a player's own Orca, it would never say a word): the test's
+        # Orca finds a pgrep that knows of none.
+        tools = os.path.join(cls.folder.name, "bin")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "pgrep"), "w") as shim:
+            shim.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(tools, "pgrep"), 0o755)
         cls.helpers.append(subprocess.Popen(["orca", "--debug-file", os.ttyname(cls.terminal), "-u", cls.folder.name],
-                                            env=dict(cls.env, SPEECHD_CMD="/bin/false"),
+                                            env=dict(cls.env, SPEECHD_CMD="/bin/false",
+                                                     PATH=tools + os.pathsep + cls.env.get("PATH", "/usr/bin:/bin")),
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
     @classmethod
@@ -273,8 +379,9 @@ class OrcaTest(unittest.TestCase):
 
     def said(self):
         try:
+            # A letter may be split between two reads.
             while chunk := os.read(self.log, 65536):
-                type(self).text += chunk.decode("utf-8", errors="replace")
+                type(self).text += self.decoder.decode(chunk)
         except BlockingIOError:
             pass
         return re.findall(r"SPEECH OUTPUT: '([^']*)'", self.text)
@@ -288,7 +395,9 @@ class OrcaTest(unittest.TestCase):
                             f"Orca did not say {text!r}; it said {self.said()[start:]}")
 
     def test_a_player_hears_the_cursor_and_what_a_move_did(self):
-        self.assertTrue(pump(lambda: "Screen reader on." in self.said(), 30), "Orca did not start")
+        # Orca says so once it listens; on a busy machine that takes a while.
+        self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
+                        f"Orca did not start; its log ends: {self.text[-1500:]!r}")
         start = len(self.said())
         # Orca reports a screen reader on the bus, so the game joins without being told to.
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
@@ -299,7 +408,7 @@ class OrcaTest(unittest.TestCase):
         # machine is not kept waiting on that.
         subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
                        env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
-        self.assertTrue(pump(lambda: "Игра идёт, котик: ряд 6, место 6." in self.said()[start:], 30),
+        self.assertTrue(pump(lambda: any("Игра идёт, котик: ряд 6, место 6" in line for line in self.said()[start:]), 60),
                         f"the board's state of play was not read: {self.said()[start:]}")
 
         import pyatspi
@@ -313,11 +422,178 @@ class OrcaTest(unittest.TestCase):
         self.press_and_hear(["Up"], "ряд 6, место 6: котик, смотрит вниз и влево")
         self.press_and_hear(["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column)),
                             names[target - 1])
-        # The played cell's new name, then where the cat went: what the move did.
+        # The played cell's new name, then where the cat went: what the move did, each once. The
+        # cat key's answer, asked once the move is heard, closes what the move said.
+        start = len(self.said())
         self.press_and_hear(["Return"], f"ряд {row}, место {column}: занято", "Игра идёт, котик: ряд ")
+        self.press_and_hear(["c"], "Котик: ряд ")
+        heard = self.said()[start:]
+        heard = heard[:next(i for i, line in enumerate(heard) if "Котик: ряд " in line)]
+        self.assertEqual(sum(f"ряд {row}, место {column}: занято" in line for line in heard), 1, heard)
+        self.assertEqual(sum("Игра идёт, котик: ряд " in line for line in heard), 1, heard)
+        self.assertLess(heard.index(next(line for line in heard if ": занято" in line)),
+                        heard.index(next(line for line in heard if "Игра идёт" in line)), "the cell comes first")
         # Ended as a session ends it: with Orca listening to the keys, Qt's bridge holds a copy
         # of each key until Orca has answered, and one still held when Esc quits is never freed
         # (which the sanitizer build reports as a leak of Qt's).
+        game.terminate()
+        self.assertEqual(game.wait(10), 0)
+
+
+NEIGHBOURS = {  # (row step, column step) by the parity of the row, in the game's order
+    "odd": [(0, -1), (0, 1), (-1, -1), (-1, 0), (1, -1), (1, 0)],
+    "even": [(0, -1), (0, 1), (-1, 0), (-1, 1), (1, 0), (1, 1)],
+}
+
+
+def neighbours(row, column):
+    for dr, dc in NEIGHBOURS["even" if row % 2 == 0 else "odd"]:
+        if 1 <= row + dr <= 11 and 1 <= column + dc <= 11:
+            yield row + dr, column + dc
+
+
+def heard_board(text):
+    """The blocked places and the cat's, from what the board key said."""
+    blocked, cat = set(), None
+    for row, what in re.findall(r"ряд (\d+): ([^.]*)", text):
+        row = int(row)
+        for part in what.split("; "):
+            if part.startswith("занято "):
+                blocked |= {(row, int(c)) for c in part[len("занято "):].split(", ")}
+            elif part.startswith("котик на месте "):
+                cat = (row, int(part[len("котик на месте "):]))
+    return blocked, cat
+
+
+def choose(blocked, cat):
+    """Blocks the cat's free neighbour nearest the edge (the first of the nearest, in the game's order)."""
+    def distance(start):
+        seen, frontier, steps = {start}, [start], 1
+        while frontier:
+            if any(r in (1, 11) or c in (1, 11) for r, c in frontier):
+                return steps
+            frontier = [n for cell in frontier for n in neighbours(*cell) if n not in blocked and n != cat
+                        and n not in seen and not seen.add(n)]
+            steps += 1
+        return 99
+    free = [n for n in neighbours(*cat) if n not in blocked]
+    return min(free, key=distance) if free else None
+
+
+class PlayByEarTest(OrcaTest):
+    """Whole games played from Orca's speech alone: keys in, speech out."""
+
+    test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
+
+    def key_and_hear(self, keys, until, seconds=30):
+        """Presses `keys` and returns what Orca said up to the first utterance that `until` accepts."""
+        start = len(self.said())
+        subprocess.run(["xdotool", "key", "--delay", "60", *keys], env=self.env, check=True, timeout=30)
+        found = []
+
+        def heard():
+            lines = self.said()[start:]
+            found[:] = lines
+            return any(until(line) for line in lines)
+        self.assertTrue(pump(heard, seconds), f"after {keys} Orca said only {found}")
+        return found
+
+    def play_games(self, games):
+        """Plays `games` games; returns how many were won, and checks that what was heard was the board."""
+        import pyatspi
+
+        wins = 0
+        for _ in range(games):
+            for _turn in range(70):
+                said = self.key_and_hear(["g"], lambda line: "ряд 11:" in line)
+                text = " ".join(said[next(i for i, line in enumerate(said) if "Чётные ряды" in line):])
+                blocked, cat = heard_board(text)
+                # What was heard is the board itself: the same strategy reading the board directly
+                # would make the same move, so it wins no more than this.
+                names = [self.board.getChildAtIndex(i).name for i in range(121)]
+                self.assertEqual({place(n) for n in names if n.endswith(": занято")}, blocked, f"heard {said}")
+                self.assertEqual([place(n) for n in names if "котик" in n], [cat])
+                target = choose(blocked, cat)
+                if target is None:  # walled in already: any free cell ends it
+                    target = next((r, c) for r in range(1, 12) for c in range(1, 12)
+                                  if (r, c) not in blocked and (r, c) != cat)
+                # Up and down keep the place in the row, so rows first, then places.
+                (row, column), (to_row, to_column) = cat, target
+                keys = ["Home"] + (["Up"] * (row - to_row) if to_row < row else ["Down"] * (to_row - row))
+                keys += ["Left"] * (column - to_column) if to_column < column else ["Right"] * (to_column - column)
+                said = self.key_and_hear(keys + ["Return"], lambda line: "Игра идёт" in line or "игра окончена" in line)
+                end = next((line for line in said if "игра окончена" in line), None)
+                if end is not None:
+                    self.assertIn("Новая игра", end, "the end says how to go on")
+                    wins += "пойман" in end
+                    self.key_and_hear(["Return"], lambda line: "Новая игра. Игра идёт" in line)
+                    break
+            else:
+                self.fail("a game did not end in 70 turns")
+        return wins
+
+    def test_games_won_by_ear(self):
+        self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
+                        f"Orca did not start; its log ends: {self.text[-1500:]!r}")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        game = subprocess.Popen([GAME], env=env)
+        self.addCleanup(lambda: game.poll() is None and game.kill())
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
+                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
+        self.assertTrue(pump(lambda: any("Игра идёт" in line for line in self.said()), 60), "the board was not read")
+        import pyatspi
+
+        self.board = pyatspi.findDescendant(next(a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "Tamrivo"),
+                                            lambda o: o.getRole() == pyatspi.ROLE_TABLE)
+        smart = self.play_games(3)
+        # The random cat, chosen from the menu by keys as a listener would.
+        self.key_and_hear(["alt"], lambda line: re.match(r"Игра\b(?! идёт)", line) is not None)
+        self.key_and_hear(["Right", "Down"], lambda line: "Умный котик" in line)
+        self.key_and_hear(["Down"], lambda line: "Глупый котик" in line)
+        subprocess.run(["xdotool", "key", "Return"], env=self.env, check=True, timeout=30)
+        random = self.play_games(3)
+        print(f"won by ear: {smart} of 3 against the smart cat, {random} of 3 against the random cat", file=sys.stderr)
+        game.terminate()
+        self.assertEqual(game.wait(10), 0)
+
+
+class AltTest(OrcaTest):
+    """With Orca listening to the keys, Alt opens the menus every time.
+
+    Not run by CTest yet: it shows a fault that is still open (on Debian 12 it fails at the first
+    try). Run it by hand: screen_reader_test.py GAME AltTest."""
+
+    test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
+
+    def test_alt_opens_the_menus_every_time(self):
+        self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
+                        f"Orca did not start; its log ends: {self.text[-1500:]!r}")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        game = subprocess.Popen([GAME], env=env)
+        self.addCleanup(lambda: game.poll() is None and game.kill())
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
+                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
+        self.assertTrue(pump(lambda: any("Игра идёт" in line for line in self.said()), 60), "the board was not read")
+        menu = re.compile(r"Игра\b(?! идёт)")
+        opened = 0
+        for attempt in range(50):
+            start = len(self.said())
+            subprocess.run(["xdotool", "key", "Up" if attempt % 2 else "Down"], env=self.env, check=True, timeout=30)
+            self.assertTrue(pump(lambda: any("ряд " in line for line in self.said()[start:]), 30),
+                            f"try {attempt + 1}: the cursor was not read: {self.said()[start:]}")
+            start = len(self.said())
+            subprocess.run(["xdotool", "key", "alt"], env=self.env, check=True, timeout=30)
+            self.assertTrue(pump(lambda: any(menu.match(line) for line in self.said()[start:]), 30),
+                            f"try {attempt + 1}: the menu was not read: {self.said()[start:]}")
+            # Taken back, the focus would land on the board's cell within a few tens of milliseconds.
+            back = pump(lambda: any("ряд " in line for line in self.said()[start:]), 1.0)
+            opened += not back
+            start = len(self.said())
+            subprocess.run(["xdotool", "key", "alt" if not back else "Down"], env=self.env, check=True, timeout=30)
+            pump(lambda: any("ряд " in line for line in self.said()[start:]), 5)
+        self.assertEqual(opened, 50, "Alt left the menus at once")
         game.terminate()
         self.assertEqual(game.wait(10), 0)
 
