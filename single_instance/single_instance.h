@@ -32,6 +32,10 @@ public:
     // end before this object does.
     void BringForwardOnLaterStarts(QWidget& window);
 
+    // Removes the lock's file in the runtime folder, for a program that ends at once and so runs
+    // no destructor (the kernel lets go of the lock itself). Safe in a signal handler.
+    static void ForgetLockFile() noexcept;
+
 private:
     // NotHeld until TryAcquire takes it. On Linux: the socket listening on the abstract name
     // (held_), the runtime folder and the lock in it. On Windows the mutex (held_) alone.

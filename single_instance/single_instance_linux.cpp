@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -142,8 +143,12 @@ Lock TakeLock(int folder, Descriptor& lock)
     return Lock::Unavailable;
 }
 
+// The runtime folder whose lock this copy holds, for ForgetLockFile; -1 while it holds none.
+volatile std::sig_atomic_t lockFolder = -1;
+
 void LetGoOfLock(int folder, int lock)
 {
+    lockFolder = -1;
     ::unlinkat(folder, LockFile, 0);
     ::close(lock);
 }
@@ -297,8 +302,14 @@ bool SingleInstance::TryAcquire()
         TakeAllRequests(folder.Get(), true);  // left for a copy that has ended
         lock_ = lock.Release();
         runtimeFolder_ = folder.Release();
+        lockFolder = static_cast<int>(runtimeFolder_);
     }
     return true;
+}
+
+void SingleInstance::ForgetLockFile() noexcept
+{
+    if (const int folder = lockFolder; folder >= 0) ::unlinkat(folder, LockFile, 0);
 }
 
 }  // namespace tamrivo

@@ -104,6 +104,9 @@ SingleInstance::~SingleInstance()
     if (held_ != NotHeld) ::CloseHandle(reinterpret_cast<HANDLE>(held_));
 }
 
+// The mutex is the kernel's alone: no file to remove.
+void SingleInstance::ForgetLockFile() noexcept {}
+
 bool SingleInstance::TryAcquire()
 {
     const std::unique_ptr<BYTE[]> user = ThisUser();

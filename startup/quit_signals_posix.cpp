@@ -2,7 +2,7 @@
 // SIGTERM, SIGINT and SIGHUP, caught through a pipe that the event loop watches.
 #include "startup/quit_signals.h"
 
-#include "startup/runtime_folder.h"
+#include "startup/end_at_once.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -30,8 +30,7 @@ volatile std::sig_atomic_t requested = 0;
 void OnSignal(int)
 {
     if (!loopServes) {
-        RemoveStartUpRuntimeFolder();
-        ::_exit(0);
+        EndAtOnce(0);
     }
     if (requested) return;
     requested = 1;

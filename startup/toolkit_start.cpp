@@ -2,6 +2,7 @@
 #include "startup/toolkit_start.h"
 
 #include "assets/picture_table.h"
+#include "startup/end_at_once.h"
 #include "startup/quoted_text.h"
 #include "startup/scale_settings.h"
 
@@ -57,11 +58,7 @@ std::string WhatWasTried()
 {
     const std::string line = "tamrivo: no window system could be opened (" + WhatWasTried() + ")\n";
     std::fputs(line.c_str(), stderr);
-#ifndef _WIN32
-    RemoveStartUpRuntimeFolder();
-#endif
-    // Nothing else is open that needs closing; the kernel releases the one-copy mark.
-    std::_Exit(1);
+    EndAtOnce(1);
 }
 
 // The window would take gigabytes at such a ratio, and the game draws at none above it.
@@ -72,7 +69,7 @@ std::string WhatWasTried()
                   "tamrivo: the screen's ratio of %g is more than %g, the most the game draws at (see Xft.dpi and QT_SCALE_FACTOR)\n",
                   ratio, LargestScreenRatio);
     std::fputs(line, stderr);
-    std::_Exit(1);
+    EndAtOnce(1);
 }
 
 void SayTheConnectionWasLost()
@@ -90,7 +87,7 @@ void OnExit()
 #endif
     if (QCoreApplication::instance() == nullptr) return;
     SayTheConnectionWasLost();
-    std::_Exit(1);
+    EndAtOnce(1);
 }
 
 bool IsWaylandConnectionLost(QtMsgType type, const QString& message)
@@ -105,7 +102,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     // _exit(), which runs no exit hook; the game ends first, with its own line and status.
     if (IsWaylandConnectionLost(type, message)) {
         SayTheConnectionWasLost();
-        std::_Exit(1);
+        EndAtOnce(1);
     }
     if ((type == QtDebugMsg || type == QtFatalMsg) && qtHandler != nullptr) qtHandler(type, context, message);
 }
