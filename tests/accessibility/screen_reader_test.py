@@ -551,7 +551,9 @@ class PlayByEarTest(OrcaTest):
         self.key_and_hear(["alt"], lambda line: re.match(r"Игра\b(?! идёт)", line) is not None)
         self.key_and_hear(["Right", "Down"], lambda line: "Умный котик" in line)
         self.key_and_hear(["Down"], lambda line: "Глупый котик" in line)
-        subprocess.run(["xdotool", "key", "Return"], env=self.env, check=True, timeout=30)
+        # A listener asks nothing before the focus is back on the board: Orca's reading of the
+        # newly focused cell would cut the answer short.
+        self.key_and_hear(["Return"], lambda line: re.search(r"ряд \d+, место \d+", line) is not None)
         random = self.play_games(3)
         print(f"won by ear: {smart} of 3 against the smart cat, {random} of 3 against the random cat", file=sys.stderr)
         game.terminate()
