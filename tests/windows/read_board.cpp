@@ -2,6 +2,7 @@
 // Reads the running game's board as a Windows screen reader does, through UI Automation.
 // Usage: tamrivo_read_board cells          one line per button in the window: its name
 //        tamrivo_read_board focused        the focused element's control type and name
+//        tamrivo_read_board focused-cell   the buttons that say they have the keyboard focus
 //        tamrivo_read_board press N        presses (Invoke pattern) the N-th button of that list
 //        tamrivo_read_board class          the window's class, which the toolkit names after its
 //                                          version ("Qt682QWindowIcon")
@@ -52,7 +53,7 @@ std::string Utf8(const wchar_t* text, int length) {
 }
 
 int Fail(const char* what, HRESULT result) {
-    std::fprintf(stderr, "%s failed: 0x%08lx\n", what, static_cast<unsigned long>(result));
+    std::fprintf(stderr, "%s failed in %s: 0x%08lx\n", what, currentCall.load(), static_cast<unsigned long>(result));
     return 1;
 }
 
@@ -87,32 +88,45 @@ HWND FindGameWindow() {
     return nullptr;
 }
 
-// Every button below the game's window, in the order UI Automation walks them.
+// Every button below the game's window, depth first, walked one element at a time (Wine's UI
+// Automation has no FindAll over descendants, nor the raw or control view walkers).
+void CollectButtons(IUIAutomationTreeWalker* walker, IUIAutomationElement* parent,
+                    std::vector<IUIAutomationElement*>& out, int depth) {
+    if (depth > 8) return;
+    IUIAutomationElement* child = nullptr;
+    Calling("IUIAutomationTreeWalker::GetFirstChildElement");
+    if (FAILED(walker->GetFirstChildElement(parent, &child))) return;
+    while (child) {
+        CONTROLTYPEID type = 0;
+        Calling("IUIAutomationElement::get_CurrentControlType");
+        child->get_CurrentControlType(&type);
+        CollectButtons(walker, child, out, depth + 1);
+        IUIAutomationElement* next = nullptr;
+        Calling("IUIAutomationTreeWalker::GetNextSiblingElement");
+        if (FAILED(walker->GetNextSiblingElement(child, &next))) next = nullptr;
+        if (type == UIA_ButtonControlTypeId) {
+            out.push_back(child);
+        } else {
+            child->Release();
+        }
+        child = next;
+    }
+}
+
 HRESULT Buttons(IUIAutomation* automation, HWND window, std::vector<IUIAutomationElement*>& out) {
     Com<IUIAutomationElement> root;
     Calling("IUIAutomation::ElementFromHandle");
     HRESULT result = automation->ElementFromHandle(window, &root);
     if (FAILED(result)) return result;
-    VARIANT button;
-    VariantInit(&button);
-    button.vt = VT_I4;
-    button.lVal = UIA_ButtonControlTypeId;
-    Com<IUIAutomationCondition> isButton;
-    Calling("IUIAutomation::CreatePropertyCondition");
-    result = automation->CreatePropertyCondition(UIA_ControlTypePropertyId, button, &isButton);
+    Com<IUIAutomationCondition> everything;
+    Calling("IUIAutomation::CreateTrueCondition");
+    result = automation->CreateTrueCondition(&everything);
     if (FAILED(result)) return result;
-    Com<IUIAutomationElementArray> found;
-    Calling("IUIAutomationElement::FindAll(TreeScope_Descendants, buttons)");
-    result = root->FindAll(TreeScope_Descendants, isButton.p, &found);
+    Com<IUIAutomationTreeWalker> walker;
+    Calling("IUIAutomation::CreateTreeWalker");
+    result = automation->CreateTreeWalker(everything.p, &walker);
     if (FAILED(result)) return result;
-    int count = 0;
-    Calling("IUIAutomationElementArray::get_Length");
-    found->get_Length(&count);
-    for (int i = 0; i < count; ++i) {
-        IUIAutomationElement* element = nullptr;
-        Calling("IUIAutomationElementArray::GetElement");
-        if (SUCCEEDED(found->GetElement(i, &element))) out.push_back(element);
-    }
+    CollectButtons(walker.p, root.p, out, 0);
     return S_OK;
 }
 
@@ -154,6 +168,12 @@ int Run(IUIAutomation* automation, const std::string& command, int index) {
     int status = 0;
     if (command == "cells") {
         for (IUIAutomationElement* element : buttons) Print(NameOf(element));
+    } else if (command == "focused-cell") {
+        for (IUIAutomationElement* element : buttons) {
+            BOOL focused = FALSE;
+            Calling("IUIAutomationElement::get_CurrentHasKeyboardFocus");
+            if (SUCCEEDED(element->get_CurrentHasKeyboardFocus(&focused)) && focused) Print(NameOf(element));
+        }
     } else if (index < 1 || index > static_cast<int>(buttons.size())) {
         std::fprintf(stderr, "no button %d: the window has %zu\n", index, buttons.size());
         status = 1;
@@ -178,8 +198,8 @@ int Run(IUIAutomation* automation, const std::string& command, int index) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (!(command == "cells" || command == "focused" || command == "class" || (command == "press" && argc > 2))) {
-        std::fprintf(stderr, "usage: tamrivo_read_board cells | focused | press N | class\n");
+    if (!(command == "cells" || command == "focused" || command == "focused-cell" || command == "class" || (command == "press" && argc > 2))) {
+        std::fprintf(stderr, "usage: tamrivo_read_board cells | focused | focused-cell | press N | class\n");
         return 2;
     }
     const int index = command == "press" ? std::atoi(argv[2]) : 0;
