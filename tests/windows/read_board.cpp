@@ -179,9 +179,14 @@ int Run(IUIAutomation* automation, const std::string& command, int index) {
         status = 1;
     } else {
         Com<IUIAutomationInvokePattern> invoke;
-        Calling("IUIAutomationElement::GetCurrentPatternAs(Invoke)");
-        result = buttons[static_cast<size_t>(index - 1)]->GetCurrentPatternAs(
-            UIA_InvokePatternId, IID_IUIAutomationInvokePattern, reinterpret_cast<void**>(&invoke));
+        Com<IUnknown> pattern;
+        // GetCurrentPattern and a query for the interface: Wine has no GetCurrentPatternAs.
+        Calling("IUIAutomationElement::GetCurrentPattern(Invoke)");
+        result = buttons[static_cast<size_t>(index - 1)]->GetCurrentPattern(UIA_InvokePatternId, &pattern);
+        if (SUCCEEDED(result) && pattern) {
+            Calling("IUnknown::QueryInterface(IUIAutomationInvokePattern)");
+            result = pattern->QueryInterface(IID_IUIAutomationInvokePattern, reinterpret_cast<void**>(&invoke));
+        }
         if (FAILED(result) || !invoke) {
             status = Fail("the Invoke pattern", result);
         } else {
