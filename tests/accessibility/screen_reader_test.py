@@ -559,10 +559,8 @@ class PlayByEarTest(OrcaTest):
 
 
 class AltTest(OrcaTest):
-    """With Orca listening to the keys, Alt opens the menus every time.
-
-    Not run by CTest yet: it shows a fault that is still open (on Debian 12 it fails at the first
-    try). Run it by hand: screen_reader_test.py GAME AltTest."""
+    """With Orca listening to the keys, Alt opens the menus every time: the copies of Alt that
+    Qt's AT-SPI bridge posts once Orca has seen the key must not close them again."""
 
     test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
 
