@@ -5,6 +5,7 @@
 #include "startup/end_at_once.h"
 #include "startup/quoted_text.h"
 #include "startup/scale_settings.h"
+#include "startup/screen_reader_keys.h"
 
 #ifndef _WIN32
 #include "startup/runtime_folder.h"
@@ -113,7 +114,7 @@ std::unique_ptr<QApplication> MakeApplication(int& argumentCount, char** argumen
     ChooseTheSessionBus();
     const StartUpRuntimeFolder runtimeFolder;
 #endif
-    return std::make_unique<QApplication>(argumentCount, arguments);
+    return std::make_unique<GameApplication>(argumentCount, arguments);
 }
 
 }  // namespace

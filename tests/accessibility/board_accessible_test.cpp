@@ -5,7 +5,9 @@
 #include "tests/support/window_fixture.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <map>
 #include <set>
@@ -168,6 +170,24 @@ TEST_F(BoardAccessibleTest, TheFocusedCellFollowsTheCursor)
 
     Click(112);
     expectFocusOn(0);
+}
+
+// With a screen reader on, Qt's AT-SPI bridge holds each key back until the reader has seen it,
+// then posts a copy to the widget that had the focus. The menu bar opens on the real Alt; the
+// copied press and release must not close it again. A real Alt after them still does.
+TEST_F(BoardAccessibleTest, CopiesOfAltPostedForAScreenReaderLeaveTheMenusOpen)
+{
+    QWidget* board = window.centralWidget();
+    QMenuBar* bar = window.menuBar();
+    Press(Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(bar->hasFocus()) << "Alt did not select a menu title";
+    QCoreApplication::postEvent(board, new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+    QCoreApplication::postEvent(board, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->hasFocus()) << "the copies of Alt took the focus from the menus";
+
+    Press(Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(board->hasFocus()) << "a second Alt left the menus selected";
 }
 
 // The repaint of a cell is what tells its new name: at most three a turn, none for the rest.

@@ -77,13 +77,21 @@ def start_on_private_bus(arguments):
 
 class XServer:
     def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
-                                         "-screen", "0", "800x600x24"], pass_fds=(write,),
-                                        stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as answer:
-            self.display = ":" + answer.readline().strip()
+        # Xvfb picks a free display itself, but one started at the same moment by another test can
+        # take it first; this one then ends without naming a display, and is started again.
+        for _ in range(5):
+            read, write = os.pipe()
+            self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
+                                             "-screen", "0", "800x600x24"], pass_fds=(write,),
+                                            stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as answer:
+                number = answer.readline().strip()
+            if number:
+                self.display = ":" + number
+                return
+            self.process.wait(10)
+        raise RuntimeError("Xvfb named no display in five starts")
 
     def stop(self):
         self.process.terminate()
@@ -561,10 +569,8 @@ class PlayByEarTest(OrcaTest):
 
 
 class AltTest(OrcaTest):
-    """With Orca listening to the keys, Alt opens the menus every time.
-
-    Not run by CTest yet: it shows a fault that is still open (on Debian 12 it fails at the first
-    try). Run it by hand: screen_reader_test.py GAME AltTest."""
+    """With Orca listening to the keys, Alt opens the menus every time: the copies of Alt that
+    Qt's AT-SPI bridge posts once Orca has seen the key must not close them again."""
 
     test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Runs the window tests on the offscreen platform, so they need no display.
 #include "startup/scale_settings.h"
+#include "startup/screen_reader_keys.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@ int main(int argc, char** argv)
 
     // The toolkit sees the scale settings that the game lets through.
     tamrivo::DropUnusableScaleSettings();
-    QApplication app(argc, argv);
+    // The game's own application, which delivers keys as the game does.
+    tamrivo::GameApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
