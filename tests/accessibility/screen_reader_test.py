@@ -402,7 +402,9 @@ class OrcaTest(unittest.TestCase):
             self.assertTrue(pump(lambda: any(text in line for line in self.said()[start:]), 30),
                             f"Orca did not say {text!r}; it said {self.said()[start:]}")
 
-    def test_a_player_hears_the_cursor_and_what_a_move_did(self):
+    def start_game(self, first_words="Игра идёт"):
+        """Starts the game once Orca listens, activates its window and waits until Orca has read
+        `first_words` of the board; returns the game's process."""
         # Orca says so once it listens; on a busy machine that takes a while.
         self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
                         f"Orca did not start; its log ends: {self.text[-1500:]!r}")
@@ -416,8 +418,12 @@ class OrcaTest(unittest.TestCase):
         # machine is not kept waiting on that.
         subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
                        env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
-        self.assertTrue(pump(lambda: any("Игра идёт, котик: ряд 6, место 6" in line for line in self.said()[start:]), 60),
+        self.assertTrue(pump(lambda: any(first_words in line for line in self.said()[start:]), 60),
                         f"the board's state of play was not read: {self.said()[start:]}")
+        return game
+
+    def test_a_player_hears_the_cursor_and_what_a_move_did(self):
+        game = self.start_game("Игра идёт, котик: ряд 6, место 6")
 
         import pyatspi
 
@@ -541,15 +547,7 @@ class PlayByEarTest(OrcaTest):
         return wins
 
     def test_games_won_by_ear(self):
-        self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
-                        f"Orca did not start; its log ends: {self.text[-1500:]!r}")
-        env = dict(self.env, QT_QPA_PLATFORM="xcb")
-        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-        game = subprocess.Popen([GAME], env=env)
-        self.addCleanup(lambda: game.poll() is None and game.kill())
-        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
-                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
-        self.assertTrue(pump(lambda: any("Игра идёт" in line for line in self.said()), 60), "the board was not read")
+        game = self.start_game()
         import pyatspi
 
         self.board = pyatspi.findDescendant(next(a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "Tamrivo"),
@@ -575,15 +573,7 @@ class AltTest(OrcaTest):
     test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
 
     def test_alt_opens_the_menus_every_time(self):
-        self.assertTrue(pump(lambda: any("Screen reader on" in line for line in self.said()), 60),
-                        f"Orca did not start; its log ends: {self.text[-1500:]!r}")
-        env = dict(self.env, QT_QPA_PLATFORM="xcb")
-        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-        game = subprocess.Popen([GAME], env=env)
-        self.addCleanup(lambda: game.poll() is None and game.kill())
-        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamrivo$", "windowactivate", "--sync"],
-                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
-        self.assertTrue(pump(lambda: any("Игра идёт" in line for line in self.said()), 60), "the board was not read")
+        game = self.start_game()
         menu = re.compile(r"Игра\b(?! идёт)")
         opened = 0
         for attempt in range(50):
