@@ -91,7 +91,7 @@ public:
     std::unique_ptr<QProcess> StartBehind(const Gate& gate) const;
 
     // Every file and folder in the user's runtime, home, temporary and working folders, one
-    // path a line.
+    // path a line, but for fontconfig's own cache in the home folder.
     std::string FilesLeft() const;
 
 private:
@@ -104,6 +104,11 @@ private:
     QString workingFolder_;
     QProcessEnvironment environment_;
 };
+
+// What a program wrote on standard error, less fontconfig's complaint that it has nowhere to keep
+// a cache of its own (no home, and a system cache older than the fonts): fontconfig's words about
+// the machine, not the game's.
+std::string WithoutFontCacheComplaint(std::string said);
 
 // A socket connected to user `user`'s one-copy name, as a later start connects, or -1 if nobody
 // listens there.
