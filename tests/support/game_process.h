@@ -147,9 +147,10 @@ public:
     // SIGSTOP freezes the server, SIGCONT lets it go on, SIGTERM and SIGKILL end it.
     void Signal(int signal) const;
 
-    // The id of the viewable top-level window titled "Tamrivo", once there is one; 0 if none
-    // shows up within `timeoutMs`.
-    unsigned long ShownWindow(int timeoutMs = 10000) const;
+    // The id of the viewable top-level window titled "Tamrivo", as soon as there is one; 0 if
+    // none shows up within `timeoutMs`. The default bounds only a failure: a cold start beside a
+    // full parallel run has taken more than 10 s to show its window.
+    unsigned long ShownWindow(int timeoutMs = 45000) const;
     // The window's size, which may be larger than the screen and than any picture of it.
     QSize WindowSize(unsigned long window) const;
     // The window's pixels as a PNG file's bytes.
