@@ -66,6 +66,7 @@ TEST(OneCopy, ASecondCopyIsRefusedBeforeItLooksForAWindowSystem)
     ASSERT_TRUE(HoldsTheMark(*first));
 
     Session noWindowSystem;
+    noWindowSystem.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
     noWindowSystem.Unset("QT_QPA_PLATFORM");
     auto second = noWindowSystem.Start();
     ExpectRefusedSilently(*second);
@@ -84,7 +85,7 @@ const Setting Settings[] = {
     {"ALinkToTheRuntimeFolder",
      [](Session& s) {
          const QString link = s.HomeFolder() + "/runtime-link";
-         EXPECT_TRUE(QFile::link(s.RuntimeFolder(), link));
+         EXPECT_TRUE(QFile::link(s.Value("XDG_RUNTIME_DIR"), link));
          s.Set("XDG_RUNTIME_DIR", link);
      }},
     {"AnotherTemporaryFolder", [](Session& s) { s.Set("TMPDIR", s.HomeFolder()); }},
@@ -100,7 +101,9 @@ TEST_P(TwoStarts, AgreeWhicheverStartedInTheOtherSetting)
     for (const bool otherSettingFirst : {false, true}) {
         SCOPED_TRACE(otherSettingFirst ? "the first start in the other setting" : "the second start in the other setting");
         Session plain;
-        Session other;
+        Session other;  // the same user's: the same runtime and temporary folders
+        other.Set("XDG_RUNTIME_DIR", plain.RuntimeFolder());
+        other.Set("TMPDIR", plain.Value("TMPDIR"));
         GetParam().apply(other);
         auto first = (otherSettingFirst ? other : plain).Start();
         ASSERT_TRUE(HoldsTheRuntimeLock(*first, plain.RuntimeFolder()));

@@ -210,6 +210,13 @@ std::unique_ptr<QProcess> Session::StartAs(uid_t user) const
     return Started(std::move(process));
 }
 
+std::unique_ptr<QProcess> Session::StartIgnoring(int signal) const
+{
+    auto process = Prepared();
+    process->setChildProcessModifier([signal] { ::signal(signal, SIG_IGN); });
+    return Started(std::move(process));
+}
+
 std::unique_ptr<QProcess> Session::StartBehind(const Gate& gate) const
 {
     auto process = Prepared();

@@ -89,6 +89,8 @@ public:
     std::unique_ptr<QProcess> Start(const QStringList& arguments = {}) const;
     // Started with the ids of another user (needs root).
     std::unique_ptr<QProcess> StartAs(uid_t user) const;
+    // Started with `signal` ignored, as nohup and a shell's background jobs start a program.
+    std::unique_ptr<QProcess> StartIgnoring(int signal) const;
     std::unique_ptr<QProcess> StartBehind(const Gate& gate) const;
 
     // Every file and folder in the user's runtime, home, temporary and working folders, one
