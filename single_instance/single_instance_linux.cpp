@@ -185,11 +185,8 @@ Reach AskToComeForward(int folder, int& error)
 
 void LetGo(int listener, int lock)
 {
-    holding = 0;
+    SingleInstance::ForgetLockFile();
     if (listener >= 0) ::close(listener);
-    ::unlinkat(held.folder, SocketFile, 0);
-    ::unlinkat(held.folder, LockFile, 0);
-    RemoveMadeFolder(held);
     ::close(lock);
     CloseMeetingFolder(held);
 }

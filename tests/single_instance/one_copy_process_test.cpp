@@ -253,14 +253,15 @@ TEST(OneCopy, TheGameKeepsNoFileInTheUsersFoldersOnceItEnds)
         if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
         auto game = session.Start();
         ASSERT_TRUE(HoldsTheMark(*game));
+        // Once its event loop runs: before that, the toolkit's own runtime folder may stand in the
+        // temporary folder for a moment, and a termination request ends the game at once.
+        ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(game->processId(), true));
         const QString folder = tamrivo::testing::OneCopyFolder(game->processEnvironment());
         QStringList files = QString::fromStdString(session.FilesLeft()).split('\n', Qt::SkipEmptyParts);
         files.sort();
         QStringList expected = {folder + "/tamrivo.lock", folder + "/tamrivo.socket"};
         if (!runtimeFolder) expected.prepend(folder);
-        EXPECT_EQ(files, expected) << "while it runs";
-        // Before its event loop runs, a termination request ends it at once.
-        ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(game->processId(), true));
+        EXPECT_EQ(files.join('\n').toStdString(), expected.join('\n').toStdString()) << "while it runs";
         game->terminate();  // SIGTERM closes the window as the close box does
         ASSERT_TRUE(Ends(*game));
         EXPECT_EQ(game->exitCode(), 0);
