@@ -133,7 +133,7 @@ TEST_P(QuietStart, ANormalRunPrintsNothingAndLeavesNothing)
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
     EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
-    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
+    EXPECT_EQ(tamrivo::testing::WithoutFontCacheComplaint(game->readAllStandardError().toStdString()), "");
     EXPECT_EQ(session.FilesLeft(), "");
 }
 

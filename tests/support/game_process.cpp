@@ -230,15 +230,37 @@ std::unique_ptr<QProcess> Session::StartBehind(const Gate& gate) const
     return Started(std::move(process));
 }
 
+// fontconfig keeps a cache of its own in the home folder whenever the system's is out of date (a
+// font package installed after the system cache was made); that is fontconfig's doing, not the
+// game's, so it is left out. Anything else under .cache still counts.
 std::string Session::FilesLeft() const
 {
+    const QString cache = home_.filePath(".cache");
+    const QString fontCache = cache + "/fontconfig";
     std::string files;
     for (const QTemporaryDir* folder : {&runtime_, &home_, &temporary_, &working_}) {
         QDirIterator entries(folder->path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                              QDirIterator::Subdirectories);
-        while (entries.hasNext()) files += entries.next().toStdString() + "\n";
+        while (entries.hasNext()) {
+            const QString entry = entries.next();
+            if (entry == fontCache || entry.startsWith(fontCache + '/')) continue;
+            if (entry == cache && QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                        QDir::NoDotAndDotDot) == QStringList{"fontconfig"}) {
+                continue;
+            }
+            files += entry.toStdString() + "\n";
+        }
     }
     return files;
+}
+
+std::string WithoutFontCacheComplaint(std::string said)
+{
+    static const std::string complaint = "Fontconfig error: No writable cache directories\n";
+    for (auto at = said.find(complaint); at != std::string::npos; at = said.find(complaint)) {
+        said.erase(at, complaint.size());
+    }
+    return said;
 }
 
 QString OneCopyFolder(const QProcessEnvironment& environment, uid_t user)

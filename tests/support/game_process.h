@@ -94,7 +94,7 @@ public:
     std::unique_ptr<QProcess> StartBehind(const Gate& gate) const;
 
     // Every file and folder in the user's runtime, home, temporary and working folders, one
-    // path a line.
+    // path a line, but for fontconfig's own cache in the home folder.
     std::string FilesLeft() const;
 
 private:
@@ -107,6 +107,11 @@ private:
     QString workingFolder_;
     QProcessEnvironment environment_;
 };
+
+// What a program wrote on standard error, less fontconfig's complaint that it has nowhere to keep
+// a cache of its own (no home, and a system cache older than the fonts): fontconfig's words about
+// the machine, not the game's.
+std::string WithoutFontCacheComplaint(std::string said);
 
 // The folder where the copies of user `user` started with `environment` meet: its runtime
 // folder when that is the user's alone, else "tamrivo-<uid>" in its temporary folder.
@@ -150,9 +155,10 @@ public:
     // SIGSTOP freezes the server, SIGCONT lets it go on, SIGTERM and SIGKILL end it.
     void Signal(int signal) const;
 
-    // The id of the viewable top-level window titled "Tamrivo", once there is one; 0 if none
-    // shows up within `timeoutMs`.
-    unsigned long ShownWindow(int timeoutMs = 10000) const;
+    // The id of the viewable top-level window titled "Tamrivo", as soon as there is one; 0 if
+    // none shows up within `timeoutMs`. The default bounds only a failure: a cold start beside a
+    // full parallel run has taken more than 10 s to show its window.
+    unsigned long ShownWindow(int timeoutMs = 45000) const;
     // The window's size, which may be larger than the screen and than any picture of it.
     QSize WindowSize(unsigned long window) const;
     // The window's pixels as a PNG file's bytes.
