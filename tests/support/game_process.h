@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace tamrivo::testing {
 
@@ -88,6 +89,8 @@ public:
     std::unique_ptr<QProcess> Start(const QStringList& arguments = {}) const;
     // Started with the ids of another user (needs root).
     std::unique_ptr<QProcess> StartAs(uid_t user) const;
+    // Started with `signal` ignored, as nohup and a shell's background jobs start a program.
+    std::unique_ptr<QProcess> StartIgnoring(int signal) const;
     std::unique_ptr<QProcess> StartBehind(const Gate& gate) const;
 
     // Every file and folder in the user's runtime, home, temporary and working folders, one
@@ -110,11 +113,16 @@ private:
 // the machine, not the game's.
 std::string WithoutFontCacheComplaint(std::string said);
 
-// A socket connected to user `user`'s one-copy name, as a later start connects, or -1 if nobody
-// listens there.
-int ConnectToTheMark(uid_t user, bool nonBlocking = false);
+// The folder where the copies of user `user` started with `environment` meet: its runtime
+// folder when that is the user's alone, else "tamrivo-<uid>" in its temporary folder.
+QString OneCopyFolder(const QProcessEnvironment& environment, uid_t user = ::geteuid());
 
-// True once `game` holds the one-copy mark of user `user` (this user's by default).
+// A socket connected to the one-copy socket in `folder`, as a later start connects, or -1 (with
+// errno set) if that cannot be done.
+int ConnectToTheGame(const QString& folder, bool nonBlocking = false);
+
+// True once `game` listens on the one-copy socket of its own folder, as user `user` (this
+// user's by default).
 bool HoldsTheMark(const QProcess& game, int timeoutMs = 10000, uid_t user = static_cast<uid_t>(-1));
 
 // True once `game` holds the one-copy lock in its runtime folder `folder`.

@@ -14,10 +14,10 @@
 #include <sched.h>
 #include <unistd.h>
 
-// The game's one-copy mark is an abstract Unix socket name, and that namespace is per network
-// namespace. In a namespace of its own a test program and the copies it starts can meet
-// neither a game that someone is playing on this machine nor the copies of tests running in
-// parallel. Every test program that starts the game, or takes the mark itself, uses this main.
+// Abstract Unix socket names (the X servers', and those that the one-copy tests squat) belong
+// to the network namespace. In a namespace of its own a test program and the copies it starts
+// meet neither the programs someone uses on this machine nor the tests running in parallel.
+// Every test program that starts the game, or takes the one-copy lock itself, uses this main.
 
 namespace {
 
