@@ -4,6 +4,7 @@
 #include "single_instance/single_instance.h"
 #include "tests/single_instance/full_folder.h"
 #include "tests/single_instance/intruder.h"
+#include "tests/support/skips.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ private:
 void NeedsRoot(const char* why)
 {
     if (::geteuid() == 0) return;
-    if (std::getenv("CI") != nullptr) GTEST_FAIL() << "needs root " << why << ", and CI runs as root";
+    if (tamrivo::testing::SkipsAreFailures()) GTEST_FAIL() << "needs root " << why << ", which this run must have";
     GTEST_SKIP() << "needs root " << why;
 }
 

@@ -562,17 +562,19 @@ private:
 };
 
 // A second at most on a quiet machine; others' tests share this one.
+// The fault this guards against is libdbus's own wait for a bus, 25 s; the default bound leaves
+// a loaded machine room and still catches it.
 void ExpectTheWindowAtOnceWithoutTheBus(Session& session, const XServer& server, const QString& address,
-                                        qint64 mostMs = 3000)
+                                        qint64 mostMs = 10000)
 {
     ASSERT_FALSE(address.isEmpty()) << "no bus";
     session.Set("DBUS_SESSION_BUS_ADDRESS", address);
     QElapsedTimer timer;
     timer.start();
     auto game = session.Start();
-    const unsigned long window = server.ShownWindow(5000);
+    const unsigned long window = server.ShownWindow(20000);
     const qint64 shownAfter = timer.elapsed();
-    ASSERT_NE(window, 0u) << "no window within 5 s";
+    ASSERT_NE(window, 0u) << "no window within 20 s";
     EXPECT_LT(shownAfter, mostMs) << "the window came after " << shownAfter << " ms";
     ASSERT_FALSE(server.SettledPicture(window).isNull()) << "the window is not painted";
     game->terminate();

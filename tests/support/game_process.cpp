@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/game_process.h"
+#include "tests/support/skips.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -36,7 +37,7 @@ namespace tamrivo::testing {
 void NeedOrSkip(bool available, const char* what)
 {
     if (available) return;
-    if (std::getenv("CI") != nullptr) GTEST_FAIL() << "needs " << what << ", which CI must have";
+    if (SkipsAreFailures()) GTEST_FAIL() << "needs " << what << ", which this machine must have";
     GTEST_SKIP() << "needs " << what;
 }
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Test main that first moves the test program into a network namespace of its own.
+#include "tests/support/skips.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ bool OnlyListsTheTests(int argc, char** argv)
 }
 
 // Without a namespace of its own a test could meet a game that someone plays on this machine, so
-// none runs: each says why in one line, as a skip (a failure where $CI asks for every tool).
+// none runs: each says why in one line, as a skip (a failure where skips are failures).
 class WithoutPrivateNetwork : public ::testing::Environment {
 public:
     explicit WithoutPrivateNetwork(std::string why) : why_(std::move(why)) {}
@@ -65,7 +67,7 @@ public:
     {
         const std::string line = "this machine gives no network namespace of its own (" + why_ +
                                  "); run as root or allow unprivileged user namespaces";
-        if (std::getenv("CI") != nullptr) GTEST_FAIL() << line;
+        if (tamrivo::testing::SkipsAreFailures()) GTEST_FAIL() << line;
         GTEST_SKIP() << line;
     }
 
