@@ -19,18 +19,25 @@
 #include <random>
 #include <string_view>
 
+#ifdef __linux__
 #include <unistd.h>
+#endif
 
 namespace tamrivo {
 namespace {
 
+// The resident set as Linux's /proc tells it; elsewhere none is read, and nothing grows.
 long ResidentKiB()
 {
+#ifdef __linux__
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
     statm >> pages >> resident;
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+#else
+    return 0;
+#endif
 }
 
 class Monkey {
