@@ -4,6 +4,7 @@
 
 #include "single_instance/activation_request.h"
 #include "single_instance/meeting_folder_linux.h"
+#include "single_instance/unix_socket_address.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,7 +22,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 // The running copy holds a lock on a file in a folder that no other user may enter, and listens
@@ -83,14 +84,11 @@ void Say(const std::string& what)
 }
 
 // The folder's entry `name` through the open folder, so that the folder checked is the one used.
-bool SocketAddress(int folder, const char* name, sockaddr_un& address, socklen_t& length)
+std::optional<UnixSocketAddress> SocketIn(int folder, const char* name)
 {
-    address = {};
-    address.sun_family = AF_UNIX;
-    const int size = std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", folder, name);
-    if (size <= 0 || static_cast<std::size_t>(size) >= sizeof address.sun_path) return false;
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<std::size_t>(size) + 1);
-    return true;
+    auto address = UnixSocketAddressOf("/proc/self/fd/" + std::to_string(folder) + "/" + name);
+    if (!address) errno = ENAMETOOLONG;
+    return address;
 }
 
 bool NamesFile(int folder, const char* name, const struct stat& file)
@@ -141,13 +139,11 @@ Lock TakeLock(int folder, Descriptor& lock, int& error)
 // name is left from a copy that ended: the lock says that no copy uses it now.
 Descriptor Listen(int folder, int& error)
 {
-    sockaddr_un address{};
-    socklen_t length = 0;
     ::unlinkat(folder, SocketFile, 0);
     RemoveIfOdd(folder, SocketFile);
     Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listener || !SocketAddress(folder, SocketFile, address, length) ||
-        ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+    const std::optional<UnixSocketAddress> address = SocketIn(folder, SocketFile);
+    if (!listener || !address || ::bind(listener.Get(), address->Get(), address->length) != 0 ||
         ::listen(listener.Get(), SOMAXCONN) != 0) {
         error = errno;
         return {};
@@ -162,18 +158,17 @@ enum class Reach { Asked, NotListening, Failed };
 // connection's buffer takes whole at once.
 Reach AskToComeForward(int folder, int& error)
 {
-    sockaddr_un address{};
-    socklen_t length = 0;
     Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const timeval patience{0, static_cast<suseconds_t>(std::chrono::microseconds(PatienceWithAFullQueue).count())};
-    if (!connection || !SocketAddress(folder, SocketFile, address, length) ||
+    const std::optional<UnixSocketAddress> address = SocketIn(folder, SocketFile);
+    if (!connection || !address ||
         ::setsockopt(connection.Get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience) != 0) {
         error = errno;
         return Reach::Failed;
     }
     int connected = 0;
     do {
-        connected = ::connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), length);
+        connected = ::connect(connection.Get(), address->Get(), address->length);
     } while (connected != 0 && errno == EINTR);
     error = errno;
     if (connected != 0) return error == ENOENT || error == ECONNREFUSED ? Reach::NotListening : Reach::Failed;

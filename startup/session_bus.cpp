@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "startup/session_bus.h"
 
+#include "single_instance/unix_socket_address.h"
 #include "startup/quoted_text.h"
 
 #include <bit>
@@ -18,7 +19,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace tamrivo {
@@ -78,34 +78,15 @@ std::optional<std::string> Value(std::string_view pairs, std::string_view key)
 
 // The socket one entry of an address names, as libdbus reads it: none for a transport it
 // reaches some other way, or an entry it would not connect to.
-struct Socket {
-    sockaddr_un address{};
-    socklen_t length = 0;
-};
-
-std::optional<Socket> SocketOf(std::string_view entry)
+std::optional<UnixSocketAddress> SocketOf(std::string_view entry)
 {
     constexpr std::string_view Unix = "unix:";
     if (!entry.starts_with(Unix)) return std::nullopt;
     const std::string_view pairs = entry.substr(Unix.size());
-    Socket socket;
-    socket.address.sun_family = AF_UNIX;
-    std::string name;
-    std::size_t skip = 0;
-    if (const auto path = Value(pairs, "path")) {
-        name = *path;
-    } else if (const auto abstract = Value(pairs, "abstract")) {
-        name = *abstract;
-        skip = 1;  // a leading zero byte marks the abstract name space
-    } else if (Value(pairs, "runtime") == "yes") {
-        name = RuntimeBus();
-    } else {
-        return std::nullopt;
-    }
-    if (name.empty() || skip + name.size() > sizeof socket.address.sun_path) return std::nullopt;
-    std::memcpy(socket.address.sun_path + skip, name.data(), name.size());
-    socket.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + skip + name.size());
-    return socket;
+    if (const auto path = Value(pairs, "path")) return UnixSocketAddressOf(*path);
+    if (const auto abstract = Value(pairs, "abstract")) return UnixSocketAddressOf(*abstract, UnixNameSpace::Abstract);
+    if (Value(pairs, "runtime") == "yes") return UnixSocketAddressOf(RuntimeBus());
+    return std::nullopt;
 }
 
 // The bus's first message call, Hello, which every connection makes before anything else: a
@@ -152,11 +133,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    Answer Open(const Socket& socket)
+    Answer Open(const UnixSocketAddress& socket)
     {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd_ < 0) return Answer::Unreached;
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) == 0) return Answer::GoesOn;
+        if (::connect(fd_, socket.Get(), socket.length) == 0) return Answer::GoesOn;
         // A full queue makes libdbus wait as a silent bus does; anything else it refuses at once.
         return errno == EAGAIN ? Answer::Silent : Answer::Unreached;
     }
@@ -202,7 +183,7 @@ std::string HexDigitsOf(const std::string& text)
 // Whether the bus at `socket` takes a connection as libdbus makes one, before `deadline`: the
 // authentication, the offer of passing descriptors, and the reply to Hello. A bus may answer
 // part of that and then keep silent, and libdbus waits for each part with no time limit.
-Answer AskTheBusAt(const Socket& socket, Clock::time_point deadline)
+Answer AskTheBusAt(const UnixSocketAddress& socket, Clock::time_point deadline)
 {
     Connection bus(deadline);
     if (const Answer opened = bus.Open(socket); opened != Answer::GoesOn) return opened;
@@ -221,7 +202,7 @@ Answer AskTheBus(std::string_view address)
     const auto deadline = Clock::now() + std::chrono::milliseconds(SessionBusAnswerMs);
     while (!address.empty()) {
         const std::size_t semicolon = address.find(';');
-        const std::optional<Socket> socket = SocketOf(address.substr(0, semicolon));
+        const std::optional<UnixSocketAddress> socket = SocketOf(address.substr(0, semicolon));
         // A transport that is not a local socket is left to libdbus, as before.
         if (!socket) return Answer::GoesOn;
         if (const Answer answer = AskTheBusAt(*socket, deadline); answer != Answer::Unreached) return answer;
