@@ -2,6 +2,7 @@
 #include "accessibility/board_accessible.h"
 
 #include "accessibility/atspi_text_events.h"
+#include "accessibility/menu_accessible.h"
 #include "accessibility/spoken_board.h"
 #include "accessibility/spoken_plans.h"
 #include "window/board_view.h"
@@ -424,6 +425,7 @@ void AttachBoardAccessibility(QWidget& window)
 {
     static const bool installed = [] {
         QAccessible::installFactory(BoardInterfaces);
+        QAccessible::installFactory(MenuInterface);
         // Every word the game says is Russian, whatever the desktop's language: a screen reader
         // that asks for the program's language (Qt answers with the default locale) can then take a
         // Russian voice.
