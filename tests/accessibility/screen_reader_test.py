@@ -27,7 +27,7 @@ import unittest
 
 SKIPPED = 77
 ON_PRIVATE_BUS = "TAMRIVO_SCREEN_READER_TEST_BUS"
-CELL_NAME = re.compile(r"^ряд (\d+), место (\d+): (свободно|занято|котик, смотрит .+)$")
+CELL_NAME = re.compile(r"^ряд (\d+), место (\d+): (свободно|занято|котик|котик, пришёл .+)$")
 GAME = ""
 
 
@@ -201,7 +201,7 @@ class ScreenReaderTest(unittest.TestCase):
                 self.assertEqual(table.getAccessibleAt((k - 1) // 11, (k - 1) % 11).name, name)
                 action = child.queryAction()
                 self.assertEqual([action.getName(i) for i in range(action.nActions)], ["Press"])
-        self.assertEqual(names[60], "ряд 6, место 6: котик, смотрит вниз и влево")
+        self.assertEqual(names[60], "ряд 6, место 6: котик")
         self.assertEqual([n for n in names if "котик" in n], [names[60]])
         self.assertTrue(3 <= sum(n.endswith(": занято") for n in names) <= 14)
 
@@ -283,7 +283,9 @@ class ScreenReaderTest(unittest.TestCase):
                     self.assertEqual(named.count(after[k - 1]), 1, f"cell {k} told {named}")
                 self.assertEqual(len(named), len(changed), f"names told: {named}")
                 described = [e.any_data for e in self.messages() if not e.any_data.startswith("Котик: ")]
-                self.assertEqual(described, [self.board.description], "the state of play, once")
+                cat = next(place(n) for n in after if "котик" in n)
+                self.assertEqual(len(described), 1, f"the state of play, once: {described}")
+                self.assertTrue(described[0].startswith("Игра идёт, котик: ряд %d, место %d" % cat), described)
                 if move > 0:
                     untold = [e.type for e in self.events if e.type.startswith("object:property-change")
                               and not isinstance(e.any_data, str)]
@@ -332,9 +334,11 @@ class ScreenReaderTest(unittest.TestCase):
         after = self.names()
         self.expect_turn_told(before, after)
         # What a reader says last: the state of play, as text, on the focused cell.
-        self.assertTrue(pump(lambda: any(e.any_data == self.board.description and e.source.name == after[target - 1]
+        state = self.cell(target).description
+        self.assertTrue(state.startswith("Игра идёт, котик: "), state)
+        self.assertTrue(pump(lambda: any(e.any_data == state and e.source.name == after[target - 1]
                                          for e in self.messages())),
-                        f"the focused cell did not tell the new state of play {self.board.description!r}: "
+                        f"the focused cell did not tell the new state of play {state!r}: "
                         f"{[(e.source.name, e.any_data) for e in self.messages()]}")
 
         self.xdotool("key", "Escape")
@@ -433,7 +437,7 @@ class OrcaTest(unittest.TestCase):
         target = next(k for k in range(111, 122) if names[k - 1].endswith(": свободно"))
         row, column = place(names[target - 1])
 
-        self.press_and_hear(["Up"], "ряд 6, место 6: котик, смотрит вниз и влево")
+        self.press_and_hear(["Up"], "ряд 6, место 6: котик")
         self.press_and_hear(["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column)),
                             names[target - 1])
         # The played cell's new name, then where the cat went: what the move did, each once. The
