@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 namespace tamrivo {
@@ -121,6 +122,16 @@ public:
         if (t == QAccessible::Name) return Menu()->title().remove(QLatin1Char('&'));
         return QAccessibleWidget::text(t);
     }
+    // Qt's menu bar has an item for each title, whose child is the menu: a reader walking up from
+    // an item must meet that title, or it takes the menu for one that has gone and waits on it.
+    QAccessibleInterface* parent() const override
+    {
+        auto* bar = qobject_cast<QMenuBar*>(Menu()->parentWidget());
+        QAccessibleInterface* barInterface = bar != nullptr ? QAccessible::queryAccessibleInterface(bar) : nullptr;
+        const int title = bar != nullptr ? static_cast<int>(bar->actions().indexOf(Menu()->menuAction())) : -1;
+        if (barInterface != nullptr && title >= 0) return barInterface->child(title);
+        return QAccessibleWidget::parent();
+    }
 
 private:
     QMenu* Menu() const { return static_cast<QMenu*>(widget()); }
@@ -131,8 +142,10 @@ private:
 QAccessibleInterface* MenuInterface(const QString&, QObject* object)
 {
     if (IsGameMenu(object)) return new MenuAccessible(static_cast<QMenu*>(object));
+    // A menu also owns the action of its own title in the menu bar, which is the bar's to present.
     auto* action = qobject_cast<QAction*>(object);
-    if (action != nullptr && IsGameMenu(action->parent())) return new MenuItemAccessible(static_cast<QMenu*>(action->parent()), action);
+    auto* menu = action != nullptr && IsGameMenu(action->parent()) ? static_cast<QMenu*>(action->parent()) : nullptr;
+    if (menu != nullptr && menu->actions().contains(action)) return new MenuItemAccessible(menu, action);
     return nullptr;
 }
 

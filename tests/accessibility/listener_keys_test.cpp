@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 
 #include <climits>
 
@@ -312,6 +313,48 @@ TEST_F(ListenerKeysTest, ANewGameIsSaidToBeNew)
     EXPECT_EQ(LastMessage(), "Котик пойман, игра окончена. Новая игра: F2 или Ввод");
     Press(Qt::Key_Return);
     EXPECT_TRUE(LastMessage().starts_with("Новая игра. Игра идёт")) << LastMessage();
+}
+
+// Chosen from the menus, a new game waits for the focus to come back to the board and is read
+// with it, once: nothing is told while the keyboard is in the menus, where a reader drops it.
+TEST_F(ListenerKeysTest, ANewGameFromTheMenusIsReadWhenTheFocusIsBack)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    };
+    const std::vector<Case> cases{
+        {"Alt, then F2", {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_F2, {}}}},
+        {"F2 in the open menu", {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_Down, {}}, {Qt::Key_F2, {}}}},
+        {"Return on Заново", {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_Down, {}}, {Qt::Key_Return, {}}}},
+    };
+    for (const bool cursorShown : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (cursorShown ? ", cursor shown" : ", cursor hidden"));
+            ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+            if (cursorShown) {
+                Press(Qt::Key_Home);
+            } else {
+                Click(FarFreeCell());
+            }
+            QCoreApplication::processEvents();
+            const CellArray next = NextNewGame();
+            told.events.clear();
+            for (const auto& [key, modifiers] : c.keys) Press(key, modifiers);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(State().Board, next) << "no new game";
+            EXPECT_TRUE(window.centralWidget()->hasFocus()) << "the keyboard stayed in the menus";
+            EXPECT_TRUE(told.Messages().empty()) << "told while the focus was away: " << LastMessage();
+            const auto focus = told.Of(QAccessible::Focus);
+            ASSERT_FALSE(focus.empty());
+            QObject* reader = cursorShown ? static_cast<QObject*>(Cell(CentreCell)) : window.centralWidget();
+            EXPECT_EQ(focus.back().object, reader);
+            EXPECT_EQ(focus.back().description.toStdString(), "Новая игра. Игра идёт, котик: ряд 6, место 6");
+            Press(Qt::Key_Alt, Qt::AltModifier);
+            EXPECT_TRUE(window.menuBar()->hasFocus()) << "Alt no longer opens the menus";
+            Press(Qt::Key_Escape);
+        }
+    }
 }
 
 // At the largest size the board reaches past the window; cells no one can see are not showing.

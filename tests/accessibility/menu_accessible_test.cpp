@@ -52,6 +52,13 @@ TEST_F(MenuAccessibleTest, EveryItemSaysItsCaptionAndTheCheckItemsTheirState)
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
         EXPECT_EQ(menu->child(menu->indexOfChild(&item)), &item);
+        // Up from the menu: its title in the menu bar, which has the menu as its one child.
+        QAccessibleInterface* title = menu->parent();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->role(), QAccessible::MenuItem);
+        EXPECT_EQ(title->indexOfChild(menu), 0);
+        ASSERT_NE(title->parent(), nullptr);
+        EXPECT_EQ(title->parent()->role(), QAccessible::MenuBar);
     }
     Item("mnuDrelkA").trigger();
     EXPECT_TRUE(Of("mnuDrelkA").state().checked) << "the state follows the check mark";

@@ -60,7 +60,8 @@ def missing_tools(orca):
 
 def start_on_private_bus(arguments):
     """Runs this file again on a session bus of its own, with private home and runtime folders."""
-    missing = missing_tools(orca=any(name in arguments for name in ("OrcaTest", "PlayByEarTest", "AltTest")))
+    missing = missing_tools(orca=any(name in arguments for name in ("OrcaTest", "PlayByEarTest", "AltTest",
+                                                                     "ActionsHeardOnceTest")))
     if missing:
         print("needs " + ", ".join(missing) + (", which CI must have" if os.environ.get("CI") else ""))
         return 1 if os.environ.get("CI") else SKIPPED
@@ -454,6 +455,99 @@ class OrcaTest(unittest.TestCase):
         # Ended as a session ends it: with Orca listening to the keys, Qt's bridge holds a copy
         # of each key until Orca has answered, and one still held when Esc quits is never freed
         # (which the sanitizer build reports as a leak of Qt's).
+        game.terminate()
+        self.assertEqual(game.wait(10), 0)
+
+
+class ActionsHeardOnceTest(OrcaTest):
+    """Every action a player can take, heard once through Orca with what it did. Silence and
+    repeats are judged only up to the answer of a later key, which Orca writes after them."""
+
+    test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
+
+    def heard_once(self, act, *phrases, closing=("n", "Котик пойдёт")):
+        """Does `act` (keys, or a function), then the closing key; each phrase must have been said
+        exactly once in between. Returns what was said."""
+        start = len(self.said())
+        if callable(act):
+            act()
+        else:
+            subprocess.run(["xdotool", "key", "--delay", "150", *act], env=self.env, check=True, timeout=30)
+        # The closing key waits until the action's own answer has been said, so it cannot cut it short.
+        # Orca 43 can take some 18 s to answer the first Down in the menu bar.
+        self.assertTrue(pump(lambda: all(any(p in line for line in self.said()[start:]) for p in phrases), 60),
+                        f"after {act} Orca did not say all of {phrases}: {self.said()[start:]}")
+        middle = len(self.said())
+        subprocess.run(["xdotool", "key", closing[0]], env=self.env, check=True, timeout=30)
+        self.assertTrue(pump(lambda: any(closing[1] in line for line in self.said()[middle:]), 60),
+                        f"the closing key was not answered: {self.said()[middle:]}")
+        heard = self.said()[start:]
+        heard = heard[:len(heard) - next(i for i, line in enumerate(reversed(heard)) if closing[1] in line) - 1]
+        for phrase in phrases:
+            self.assertEqual(sum(phrase in line for line in heard), 1, f"{phrase!r} after {act}: {heard}")
+        return heard
+
+    def keys_until(self, keys, phrase):
+        """Presses `keys` and waits until Orca has said `phrase`; returns what it said."""
+        start = len(self.said())
+        subprocess.run(["xdotool", "key", "--delay", "150", *keys], env=self.env, check=True, timeout=30)
+        self.assertTrue(pump(lambda: any(phrase in line for line in self.said()[start:]), 60),
+                        f"after {keys} Orca did not say {phrase!r}: {self.said()[start:]}")
+        return self.said()[start:]
+
+    def board_cells(self):
+        import pyatspi
+
+        app = next(a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "Tamrivo")
+        board = pyatspi.findDescendant(app, lambda o: o.getRole() == pyatspi.ROLE_TABLE)
+        return [board.getChildAtIndex(i) for i in range(121)]
+
+    def free_cell(self):
+        cells = self.board_cells()
+        return next(c for c in reversed(cells) if c.name.endswith(": свободно"))
+
+    def test_every_action_is_heard_once(self):
+        game = self.start_game("Игра идёт, котик: ряд 6, место 6")
+        new_game = "Новая игра. Игра идёт"
+        # With the cursor shown.
+        self.heard_once(["Up"], "ряд 6, место 6: котик")
+        self.heard_once(["Home"], "ряд 6, место 6: котик")
+        self.heard_once(["F2"], new_game)
+        heard = self.keys_until(["alt", "Down"], "Заново")
+        self.assertTrue(any("Заново" in line and "F2" in line for line in heard), f"Заново without its key: {heard}")
+        self.heard_once(["Return"], new_game)
+        self.heard_once(["alt", "F2"], new_game)
+        self.heard_once(["Down"], "ряд 7, место 6: ")  # the keys are back on the board
+        self.heard_once(["Up"], "ряд 6, место 6: котик")
+        self.heard_once(["alt", "Down", "F2"], new_game)
+        heard = self.keys_until(["alt", "Right", "Down", "Down"], "Глупый котик")
+        self.assertTrue(any("Глупый котик" in line and "not checked" in line for line in heard), heard)
+        heard = self.keys_until(["Up"], "Умный котик")
+        self.assertTrue(any("Умный котик" in line and "checked" in line and "not checked" not in line for line in heard),
+                        heard)
+        self.heard_once(["Escape"], "ряд 6, место 6: котик")
+        self.heard_once(["g"], "ряд 11:")
+        self.heard_once(["c"], "Котик: ряд 6, место 6")
+        self.heard_once(["w"], "Выходы.")
+        self.heard_once(["3", "Return", "4", "Return"], "ряд 3, место?", "ряд 3, место 4")
+        cell = self.free_cell()
+        played = cell.name.split(":")[0] + ": занято"
+        self.heard_once(lambda: cell.queryAction().doAction(0), played, "Игра идёт")
+        # With the cursor hidden: a click, then the same again.
+        cell = self.free_cell()
+        extents = cell.queryComponent().getExtents(0)
+        played = cell.name.split(":")[0] + ": занято"
+        self.heard_once(lambda: subprocess.run(["xdotool", "mousemove", str(extents.x + extents.width // 2),
+                                                str(extents.y + extents.height // 2), "click", "1"],
+                                               env=self.env, check=True, timeout=30), played, "Игра идёт")
+        self.heard_once(["F2"], new_game)
+        self.heard_once(["alt", "Down", "Return"], new_game)
+        self.heard_once(["alt", "F2"], new_game)
+        self.heard_once(["g"], "Чётные ряды")
+        cell = self.free_cell()
+        played = cell.name.split(":")[0] + ": занято"
+        self.heard_once(lambda: cell.queryAction().doAction(0), played, "Игра идёт")
+        self.heard_once(["g"], "Новое занятое: " + played.split(":")[0])
         game.terminate()
         self.assertEqual(game.wait(10), 0)
 
