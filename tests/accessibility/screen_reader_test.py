@@ -564,40 +564,70 @@ def neighbours(row, column):
             yield row + dr, column + dc
 
 
-def heard_board(text):
-    """The blocked places and the cat's, from what the board key said."""
-    blocked, cat = set(), None
-    for row, what in re.findall(r"ряд (\d+): ([^.]*)", text):
-        row = int(row)
-        for part in what.split("; "):
-            if part.startswith("занято "):
-                blocked |= {(row, int(c)) for c in part[len("занято "):].split(", ")}
-            elif part.startswith("котик на месте "):
-                cat = (row, int(part[len("котик на месте "):]))
-    return blocked, cat
+def on_edge(cell):
+    return cell[0] in (1, 11) or cell[1] in (1, 11)
 
 
-def choose(blocked, cat):
-    """Blocks the cat's free neighbour nearest the edge (the first of the nearest, in the game's order)."""
-    def distance(start):
-        seen, frontier, steps = {start}, [start], 1
-        while frontier:
-            if any(r in (1, 11) or c in (1, 11) for r, c in frontier):
-                return steps
-            frontier = [n for cell in frontier for n in neighbours(*cell) if n not in blocked and n != cat
-                        and n not in seen and not seen.add(n)]
-            steps += 1
-        return 99
-    free = [n for n in neighbours(*cat) if n not in blocked]
-    return min(free, key=distance) if free else None
+def smart_steps(blocked, cat):
+    """The cat's neighbours of least distance to a free edge cell, in the game's order: where the
+    smart cat draws its next step. Worked out here from the board, apart from the game's code."""
+    distance = {cell: 1 for cell in ((r, c) for r in range(1, 12) for c in range(1, 12))
+                if on_edge(cell) and cell not in blocked}
+    frontier = list(distance)
+    while frontier:
+        following = []
+        for cell in frontier:
+            for n in neighbours(*cell):
+                if n not in blocked and n not in distance:
+                    distance[n] = distance[cell] + 1
+                    following.append(n)
+        frontier = following
+    rated = [(distance.get(n, 98), n) for n in neighbours(*cat) if n not in blocked]
+    least = min(rating for rating, _ in rated)
+    return [n for rating, n in rated if rating == least]
+
+
+def ways_out(blocked, cat):
+    """(free edge cells the cat can reach, how many are nearest, the moves to them, shortest routes)."""
+    moves, routes, frontier = {cat: 0}, {cat: 1}, [cat]
+    while frontier:
+        following = []
+        for cell in frontier:
+            if on_edge(cell):
+                continue  # the cat is out from there
+            for n in neighbours(*cell):
+                if n in blocked:
+                    continue
+                if n not in moves:
+                    moves[n], routes[n] = moves[cell] + 1, 0
+                    following.append(n)
+                if moves[n] == moves[cell] + 1:
+                    routes[n] += routes[cell]
+        frontier = following
+    exits = [cell for cell in moves if on_edge(cell) and cell != cat]
+    if not exits:
+        return None
+    nearest = min(moves[cell] for cell in exits)
+    closest = [cell for cell in exits if moves[cell] == nearest]
+    return len(exits), len(closest), nearest, sum(routes[cell] for cell in closest)
+
+
+SIDE = r"(слева|справа|вверху слева|вверху справа|внизу слева|внизу справа), (?:ряд (\d+), )?место (\d+)"
+
+
+def heard_cells(text, cat):
+    """The cells named by side, row and place; a cell of the cat's own row is named by its place alone."""
+    return [(int(row) if row else cat[0], int(column)) for _, row, column in re.findall(SIDE, text)]
 
 
 class PlayByEarTest(OrcaTest):
-    """Whole games played from Orca's speech alone: keys in, speech out."""
+    """Whole games played from Orca's speech alone: keys in, speech out. The player asks where
+    the cat will step, how many ways out it has, hears the warning one move from the edge, and
+    jumps the cursor to the place it chose by typing the row and the place."""
 
     test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
 
-    def key_and_hear(self, keys, until, seconds=30):
+    def key_and_hear(self, keys, until, seconds=60):
         """Presses `keys` and returns what Orca said up to the first utterance that `until` accepts."""
         start = len(self.said())
         subprocess.run(["xdotool", "key", "--delay", "60", *keys], env=self.env, check=True, timeout=30)
@@ -610,39 +640,74 @@ class PlayByEarTest(OrcaTest):
         self.assertTrue(pump(heard, seconds), f"after {keys} Orca said only {found}")
         return found
 
-    def play_games(self, games):
-        """Plays `games` games; returns how many were won, and checks that what was heard was the board."""
-        import pyatspi
+    def board_now(self):
+        """The blocked places and the cat's, read over AT-SPI, which the player never does."""
+        names = [self.board.getChildAtIndex(i).name for i in range(121)]
+        cats = [place(n) for n in names if "котик" in n]
+        self.assertEqual(len(cats), 1, names)
+        return {place(n) for n in names if n.endswith(": занято")}, cats[0]
 
-        wins = 0
+    def plan(self, cat, warned):
+        """Asks the cat's next step and its ways out, checks both against the board, and returns
+        the cells to try blocking, best first, and whether the cat was walled in."""
+        blocked, real_cat = self.board_now()
+        self.assertEqual(real_cat, cat, "the cat was heard elsewhere")
+        self.assertEqual(warned, not on_edge(cat) and any(on_edge(n) and n not in blocked for n in neighbours(*cat)),
+                         "the warning one move from the edge")
+        step = next(line for line in self.key_and_hear(["n"], lambda line: line.startswith("Котик "))
+                    if line.startswith("Котик "))
+        out = next(line for line in self.key_and_hear(["w"], lambda line: line.startswith(("Выход", "Котик на краю")))
+                   if line.startswith(("Выход", "Котик на краю")))
+        if on_edge(cat):
+            # Lost whatever is blocked: any free cell will do, found by trying the cat's
+            # neighbours and then the board, each refused with "занято" while it is not free.
+            self.assertIn("на краю", step)
+            self.assertIn("на краю", out)
+            return list(neighbours(*cat)) + [(r, c) for r in range(1, 12) for c in range(1, 12)], False
+        # What was heard is the board: the same plan made from the board directly blocks the same cell.
+        self.assertEqual(heard_cells(step, cat), smart_steps(blocked, cat), step)
+        counted = ways_out(blocked, cat)
+        if counted is None:
+            self.assertEqual(out, "Выходов нет: котик заперт")
+        else:
+            self.assertEqual([int(n) for n in re.findall(r"\d+", out)], list(counted), out)
+        # The plan: block where the cat steps next; walled in, that only shrinks its pocket.
+        return heard_cells(step, cat)[:1], counted is None
+
+    def play_games(self, games):
+        """Plays `games` games; returns how many were won and how many turns they took."""
+        wins = turns = 0
+        cat, warned = (6, 6), False
         for _ in range(games):
+            walled_in = False
             for _turn in range(70):
-                said = self.key_and_hear(["g"], lambda line: "ряд 11:" in line)
-                text = " ".join(said[next(i for i, line in enumerate(said) if "Чётные ряды" in line):])
-                blocked, cat = heard_board(text)
-                # What was heard is the board itself: the same strategy reading the board directly
-                # would make the same move, so it wins no more than this.
-                names = [self.board.getChildAtIndex(i).name for i in range(121)]
-                self.assertEqual({place(n) for n in names if n.endswith(": занято")}, blocked, f"heard {said}")
-                self.assertEqual([place(n) for n in names if "котик" in n], [cat])
-                target = choose(blocked, cat)
-                if target is None:  # walled in already: any free cell ends it
-                    target = next((r, c) for r in range(1, 12) for c in range(1, 12)
-                                  if (r, c) not in blocked and (r, c) != cat)
-                # Up and down keep the place in the row, so rows first, then places.
-                (row, column), (to_row, to_column) = cat, target
-                keys = ["Home"] + (["Up"] * (row - to_row) if to_row < row else ["Down"] * (to_row - row))
-                keys += ["Left"] * (column - to_column) if to_column < column else ["Right"] * (to_column - column)
-                said = self.key_and_hear(keys + ["Return"], lambda line: "Игра идёт" in line or "игра окончена" in line)
+                targets, walled = self.plan(cat, warned)
+                walled_in = walled_in or walled
+                for row, column in targets:
+                    if (row, column) == cat:
+                        continue
+                    self.key_and_hear([*str(row), "Return", *str(column), "Return"],
+                                      lambda line: line.startswith(f"ряд {row}, место {column}:"))
+                    said = self.key_and_hear(["Return"], lambda line: "Игра идёт" in line or "игра окончена" in line
+                                             or line.strip(" .") == "занято")
+                    if not any(line.strip(" .") == "занято" for line in said):
+                        break
+                turns += 1
                 end = next((line for line in said if "игра окончена" in line), None)
                 if end is not None:
-                    self.assertIn("Новая игра", end, "the end says how to go on")
+                    self.assertIn("Новая игра: F2 или Ввод", end, "the end says how to go on")
+                    if walled_in:
+                        self.assertIn("пойман", end, "a walled-in cat got out")
                     wins += "пойман" in end
-                    self.key_and_hear(["Return"], lambda line: "Новая игра. Игра идёт" in line)
+                    said = self.key_and_hear(["Return"], lambda line: "Новая игра. Игра идёт" in line)
+                    cat, warned = (6, 6), False
                     break
+                state = next(line for line in said if "Игра идёт" in line)
+                cat = tuple(int(n) for n in re.search(r"котик: ряд (\d+), место (\d+)", state).groups())
+                warned = "в шаге от края" in state
             else:
                 self.fail("a game did not end in 70 turns")
-        return wins
+        return wins, turns
 
     def test_games_won_by_ear(self):
         game = self.start_game()
@@ -659,7 +724,11 @@ class PlayByEarTest(OrcaTest):
         # newly focused cell would cut the answer short.
         self.key_and_hear(["Return"], lambda line: re.search(r"ряд \d+, место \d+", line) is not None)
         random = self.play_games(3)
-        print(f"won by ear: {smart} of 3 against the smart cat, {random} of 3 against the random cat", file=sys.stderr)
+        # Every turn's plan was checked to be the one the board itself gives, so the same strategy
+        # reading the board directly wins exactly these games.
+        print(f"won by ear: {smart[0]} of 3 against the smart cat ({smart[1]} turns), {random[0]} of 3 against "
+              f"the random cat ({random[1]} turns); the same plan read from the board: the same moves and wins",
+              file=sys.stderr)
         game.terminate()
         self.assertEqual(game.wait(10), 0)
 
