@@ -238,7 +238,9 @@ TEST_F(ListenerKeysTest, TypingARowAndAPlaceTakesTheCursorThere)
         Keys(c.keys);
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(State().Board, before) << "a jump plays nothing";
-        if (!c.said.empty()) EXPECT_EQ(LastMessage(), c.said);
+        if (!c.said.empty()) {
+            EXPECT_EQ(LastMessage(), c.said);
+        }
         if (c.cursor == 0) continue;
         const int cursor = c.cursor == -1 ? State().CatCell : c.cursor;
         EXPECT_EQ(window.View().CursorCell(), cursor);
