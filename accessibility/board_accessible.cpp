@@ -316,8 +316,7 @@ void TellNameChanged(BoardView& board, int index)
 }
 
 // Sent after the names, the message is what the player hears last: where the cat went, or how
-// the game ended. The played cell's own name change is heard only when it has the focus; after
-// a click, the board has it, and the message names the played cell first.
+// the game ended.
 void TellPlayChanged(BoardView& board)
 {
     Turn& turn = TurnOf(board);
