@@ -495,6 +495,18 @@ class ActionsHeardOnceTest(OrcaTest):
                         f"after {keys} Orca did not say {phrase!r}: {self.said()[start:]}")
         return self.said()[start:]
 
+    def said_with(self, keys, phrase, words):
+        """Presses `keys`; Orca must say `phrase` and, in the same or the next utterance (Orca 43
+        says an item in one, Orca 48 in several), the pattern `words`."""
+        start = len(self.said())
+        self.keys_until(keys, phrase)
+
+        def found():
+            lines = self.said()[start:]
+            item = next(i for i, line in enumerate(lines) if phrase in line)
+            return re.search(words, " ".join(lines[item:item + 3])) is not None
+        self.assertTrue(pump(found, 30), f"{phrase!r} without {words!r}: {self.said()[start:]}")
+
     def board_cells(self):
         import pyatspi
 
@@ -513,18 +525,14 @@ class ActionsHeardOnceTest(OrcaTest):
         self.heard_once(["Up"], "ряд 6, место 6: котик")
         self.heard_once(["Home"], "ряд 6, место 6: котик")
         self.heard_once(["F2"], new_game)
-        heard = self.keys_until(["alt", "Down"], "Заново")
-        self.assertTrue(any("Заново" in line and "F2" in line for line in heard), f"Заново without its key: {heard}")
+        self.said_with(["alt", "Down"], "Заново", "F2")
         self.heard_once(["Return"], new_game)
         self.heard_once(["alt", "F2"], new_game)
         self.heard_once(["Down"], "ряд 7, место 6: ")  # the keys are back on the board
         self.heard_once(["Up"], "ряд 6, место 6: котик")
         self.heard_once(["alt", "Down", "F2"], new_game)
-        heard = self.keys_until(["alt", "Right", "Down", "Down"], "Глупый котик")
-        self.assertTrue(any("Глупый котик" in line and "not checked" in line for line in heard), heard)
-        heard = self.keys_until(["Up"], "Умный котик")
-        self.assertTrue(any("Умный котик" in line and "checked" in line and "not checked" not in line for line in heard),
-                        heard)
+        self.said_with(["alt", "Right", "Down", "Down"], "Глупый котик", "not checked")
+        self.said_with(["Up"], "Умный котик", "(?<!not )checked")
         self.heard_once(["Escape"], "ряд 6, место 6: котик")
         self.heard_once(["g"], "ряд 11:")
         self.heard_once(["c"], "Котик: ряд 6, место 6")
