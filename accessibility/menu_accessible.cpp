@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "accessibility/menu_accessible.h"
 
+#include "accessibility/spoken_board.h"
+
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace tamrivo {
 
@@ -20,8 +23,10 @@ bool IsGameMenu(const QObject* object)
 QString SpokenCaption(const QAction& action)
 {
     QString caption = action.text().remove(QLatin1Char('&'));
-    caption.replace(QLatin1String(" pix"), QStringLiteral(" пикселей"));
-    return caption;
+    static const QRegularExpression pixels(QStringLiteral("(\\d+) pix$"));
+    const QRegularExpressionMatch size = pixels.match(caption);
+    if (!size.hasMatch()) return caption;
+    return caption.left(size.capturedStart()) + Counted(size.captured(1).toInt(), "пиксель", "пикселя", "пикселей");
 }
 
 // Orca speaks the item's name, role and state. An item with a check mark is a check box, which it

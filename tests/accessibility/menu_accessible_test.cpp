@@ -33,7 +33,7 @@ TEST_F(MenuAccessibleTest, EveryItemSaysItsCaptionAndTheCheckItemsTheirState)
         {"mnuDrelkB", "Умный котик", "Умный котик", QAccessible::CheckBox, true, ""},
         {"mnuDrelkA", "Глупый котик", "Глупый котик", QAccessible::CheckBox, false, ""},
         {"mnuSize56", "Картинки 56 pix", "Картинки 56 пикселей", QAccessible::CheckBox, false, ""},
-        {"mnuSize42", "Картинки 42 pix", "Картинки 42 пикселей", QAccessible::CheckBox, true, ""},
+        {"mnuSize42", "Картинки 42 pix", "Картинки 42 пикселя", QAccessible::CheckBox, true, ""},
         {"mnuSize28", "Картинки 28 pix", "Картинки 28 пикселей", QAccessible::CheckBox, false, ""},
     };
     for (const Case& c : cases) {
