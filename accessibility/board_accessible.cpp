@@ -2,13 +2,16 @@
 #include "accessibility/board_accessible.h"
 
 #include "accessibility/atspi_text_events.h"
+#include "accessibility/menu_accessible.h"
 #include "accessibility/spoken_board.h"
+#include "accessibility/spoken_plans.h"
 #include "window/board_view.h"
 #include "window/cell_widget.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QStringList>
 
 #include <QHash>
@@ -34,6 +37,25 @@ const char* const MessageProperty = "tamrivoMessage";
 QString MessageOf(const BoardView& board)
 {
     return board.property(MessageProperty).toString();
+}
+
+// What the board keeps for a listener between its signals: the turn under way, the game, and
+// the message waiting for the focus.
+struct Turn {
+    QList<int> changed;         // the cells that show another picture, in the order they changed
+    bool focusPending = false;  // the board gets the focus once the turn is over (a click)
+    CellArray before{};         // what the board showed when the last turn ended
+    int catBefore = 0;
+    bool catMoved = false;      // the cat has moved in this game
+    bool heldForFocus = false;  // the message waits for the focus to come back to the board
+    bool boardAsked = false;    // the board key has been pressed in this game
+    CellArray boardAtLastAsk{}; // what it showed then
+};
+
+Turn& TurnOf(const BoardView& board)
+{
+    static QHash<const BoardView*, Turn> turns;
+    return turns[&board];
 }
 
 // What the table answers for a row or column off the board: a cell that is nowhere, spans
@@ -82,8 +104,11 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) return QStringLiteral("Поле");
+        // While the cursor is shown its cell carries what the board says; a reader that passes
+        // through the board on its way to the cell would otherwise say the state of play twice.
         if (t == QAccessible::Description) {
-            const QString message = Board().CursorCell() == 0 ? MessageOf(Board()) : QString();
+            if (Board().CursorCell() != 0) return {};
+            const QString message = MessageOf(Board());
             return message.isEmpty() ? PlayState(Board().State()) : message;
         }
         return QAccessibleWidget::text(t);
@@ -162,7 +187,7 @@ public:
     // last had to say, and the others with nothing.
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name) return CellName(Index(), Board().State().Shown[Index()]);
+        if (t == QAccessible::Name) return CellName(Index(), Board().State().Shown[Index()], TurnOf(Board()).catMoved);
         if (t == QAccessible::Description) return Board().CursorCell() == Index() ? MessageOf(Board()) : QString();
         return QAccessibleWidget::text(t);
     }
@@ -237,27 +262,14 @@ void Tell(QObject* object, QAccessible::Event type)
 
 bool Told(const BoardView& board) { return QAccessible::isActive() && board.window()->isVisible(); }
 
-// What one turn or key does for a listener, kept between the board's signals of that turn.
-struct Turn {
-    QList<int> changed;         // the cells that show another picture, in the order they changed
-    bool focusPending = false;  // the board gets the focus once the turn is over (a click)
-    CellArray before{};         // what the board showed when the last turn ended
-    int catBefore = 0;
-};
-
-Turn& TurnOf(const BoardView& board)
-{
-    static QHash<const BoardView*, Turn> turns;
-    return turns[&board];
-}
-
 // A turn never frees a blocked cell and never brings back a cat that has gone: a game that
-// does either is a new one.
+// does either is a new one. The board is whole before its first cell is repainted, so this
+// holds from the first name change of a turn on.
 bool BeganAGame(const Turn& turn, const GameState& state)
 {
     if (turn.catBefore == 0 && state.CatCell != 0) return true;
-    for (int k : turn.changed) {
-        if (turn.before[k] == Blocked && state.Shown[k] == Free) return true;
+    for (int k = 1; k <= CellCount; ++k) {
+        if (turn.before[k] == Blocked && state.Board[k] == Free) return true;
     }
     return false;
 }
@@ -272,10 +284,18 @@ QObject* Focused(BoardView& board)
 // Qt 6.8 has an event for exactly this, which Orca 48 speaks as it comes; it also drops a
 // description change on an object that it has just read again for a new name, so there the
 // message goes as an announcement alone.
+//
+// While the keyboard is elsewhere (an open menu, the menu bar) or on its way back, the message
+// waits: the reader reads it with the board or the cursor's cell when the focus arrives.
 void Say(BoardView& board, const QString& message)
 {
     board.setProperty(MessageProperty, message);
     if (!Told(board)) return;
+    Turn& turn = TurnOf(board);
+    if (turn.heldForFocus || !board.hasFocus() || board.FocusReturning() || QApplication::activePopupWidget() != nullptr) {
+        turn.heldForFocus = true;
+        return;
+    }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent announcement(Focused(board), message);
     QAccessible::updateAccessibility(&announcement);
@@ -288,22 +308,32 @@ void Say(BoardView& board, const QString& message)
 // paints every cell, tells nothing.
 void TellNameChanged(BoardView& board, int index)
 {
-    TurnOf(board).changed << index;
+    Turn& turn = TurnOf(board);
+    turn.changed << index;
+    // The cat's new cell is named with the way it came, from its first move in a game on.
+    if (IsCatCode(board.State().Shown[index])) turn.catMoved = !BeganAGame(turn, board.State()) && index != turn.catBefore;
     if (Told(board)) Tell(board.imgMap(index), QAccessible::NameChanged);
 }
 
 // Sent after the names, the message is what the player hears last: where the cat went, or how
-// the game ended. The played cell's own name change is heard only when it has the focus; after
-// a click, the board has it, and the message names the played cell first.
+// the game ended.
 void TellPlayChanged(BoardView& board)
 {
     Turn& turn = TurnOf(board);
     const bool newGame = BeganAGame(turn, board.State());
     QString message = PlayState(board.State());
-    if (newGame) message = QStringLiteral("Новая игра. ") + message;
-    if (board.CursorCell() == 0 && !newGame) {
+    if (newGame) {
+        message = QStringLiteral("Новая игра. ") + message;
+        turn.catMoved = false;
+        turn.boardAsked = false;
+    }
+    // The played cell's own name change is heard only on the cursor's cell; played elsewhere (a
+    // click, or the reader's press), the message names it first.
+    if (!newGame) {
         for (int k : turn.changed) {
-            if (board.State().Shown[k] == Blocked) message = CellName(k, Blocked) + QStringLiteral(". ") + message;
+            if (board.State().Shown[k] == Blocked && k != board.CursorCell()) {
+                message = CellName(k, Blocked, false) + QStringLiteral(". ") + message;
+            }
         }
     }
     turn.changed.clear();
@@ -319,6 +349,7 @@ void TellPlayChanged(BoardView& board)
 void TellFocusMoved(BoardView& board)
 {
     board.setProperty(MessageProperty, QString());
+    TurnOf(board).heldForFocus = false;
     if (!QAccessible::isActive() || !board.hasFocus()) return;
     if (board.CursorCell() != 0) {
         Tell(board.imgMap(board.CursorCell()), QAccessible::Focus);
@@ -333,15 +364,58 @@ void TellFocusMoved(BoardView& board)
     }, Qt::QueuedConnection);
 }
 
+// Back from the menus or another window: the reader reads the cursor's cell, or the board, with
+// the message that waited for it; a message from before the focus left is not said again.
+void TellFocusReturned(BoardView& board)
+{
+    Turn& turn = TurnOf(board);
+    if (!turn.heldForFocus) board.setProperty(MessageProperty, QString());
+    turn.heldForFocus = false;
+    if (QAccessible::isActive() && board.hasFocus()) Tell(Focused(board), QAccessible::Focus);
+}
+
 void TellKeyRefused(BoardView& board, bool atEdge)
 {
     const int shown = board.State().Shown[board.CursorCell()];
     Say(board, atEdge ? QStringLiteral("край") : IsCatCode(shown) ? QStringLiteral("котик") : QStringLiteral("занято"));
 }
 
+// The board key says the whole board the first time in a game, then what is new since it was
+// last pressed; pressed again with nothing new, the whole board once more.
+QString BoardAnswer(BoardView& board)
+{
+    Turn& turn = TurnOf(board);
+    const GameState& state = board.State();
+    const bool nothingNew = state.Board == turn.boardAtLastAsk;
+    const QString said = turn.boardAsked && !nothingNew && state.CatCell != 0 ? BoardChanges(turn.boardAtLastAsk, state)
+                                                                             : WholeBoard(state, !turn.boardAsked);
+    turn.boardAsked = true;
+    turn.boardAtLastAsk = state.Board;
+    return said;
+}
+
 void TellAnswer(BoardView& board, BoardView::Question question)
 {
-    Say(board, question == BoardView::Question::CatSurroundings ? CatSurroundings(board.State()) : WholeBoard(board.State()));
+    const GameState& state = board.State();
+    switch (question) {
+    case BoardView::Question::CatSurroundings: Say(board, CatSurroundings(state)); return;
+    case BoardView::Question::WholeBoard: Say(board, BoardAnswer(board)); return;
+    case BoardView::Question::CatNextStep: Say(board, CatNextStep(state)); return;
+    case BoardView::Question::WaysOut: Say(board, WaysOut(state)); return;
+    case BoardView::Question::CursorCell:
+        Say(board, CellName(board.CursorCell(), state.Shown[board.CursorCell()], TurnOf(board).catMoved));
+        return;
+    }
+}
+
+void TellJump(BoardView& board, BoardView::JumpStep step, int number)
+{
+    switch (step) {
+    case BoardView::JumpStep::PlaceAsked: Say(board, QStringLiteral("ряд %1, место?").arg(number)); return;
+    case BoardView::JumpStep::NoSuchRow: Say(board, QStringLiteral("нет ряда %1").arg(number)); return;
+    case BoardView::JumpStep::NoSuchPlace: Say(board, QStringLiteral("нет места %1").arg(number)); return;
+    case BoardView::JumpStep::Cancelled: Say(board, QStringLiteral("переход отменён")); return;
+    }
 }
 
 }  // namespace
@@ -350,6 +424,7 @@ void AttachBoardAccessibility(QWidget& window)
 {
     static const bool installed = [] {
         QAccessible::installFactory(BoardInterfaces);
+        QAccessible::installFactory(MenuInterface);
         // Every word the game says is Russian, whatever the desktop's language: a screen reader
         // that asks for the program's language (Qt answers with the default locale) can then take a
         // Russian voice.
@@ -363,6 +438,9 @@ void AttachBoardAccessibility(QWidget& window)
         QObject::connect(board, &BoardView::cellShownChanged, board, [board](int index) { TellNameChanged(*board, index); });
         QObject::connect(board, &BoardView::playChanged, board, [board] { TellPlayChanged(*board); });
         QObject::connect(board, &BoardView::cursorMoved, board, [board] { TellFocusMoved(*board); });
+        QObject::connect(board, &BoardView::focusReturned, board, [board] { TellFocusReturned(*board); });
+        QObject::connect(board, &BoardView::jumpAnswered, board,
+                         [board](BoardView::JumpStep step, int number) { TellJump(*board, step, number); });
         QObject::connect(board, &BoardView::keyRefused, board, [board](bool atEdge) { TellKeyRefused(*board, atEdge); });
         QObject::connect(board, &BoardView::listenerAsked, board,
                          [board](BoardView::Question question) { TellAnswer(*board, question); });

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "accessibility/spoken_board.h"
 
-#include "rules/distance_field.h"
-
 #include <QStringList>
 
 #include <algorithm>
@@ -12,83 +10,72 @@ namespace tamrivo {
 
 namespace {
 
-// The way the cat faces, for each of its six codes from CatUpRight on: where it last moved.
-constexpr std::array<const char*, 6> Facing{
-    "вверх и вправо", "вправо", "вниз и вправо", "вниз и влево", "влево", "вверх и влево",
+// Where a cat that moved came from, for each of its six codes from CatUpRight on: the side of the
+// cell it left, in the words that also name its neighbours.
+constexpr std::array<const char*, 6> CameFrom{
+    "снизу слева", "слева", "сверху слева", "сверху справа", "справа", "снизу справа",
 };
 
-// The six neighbours by the words of the board, in the order the rules walk them.
-constexpr std::array<const char*, 6> NeighbourWords{
-    "слева", "справа", "вверху слева", "вверху справа", "внизу слева", "внизу справа",
-};
-
-QString Steps(int count)
+// A free edge cell next to the cat: its next move puts it on the edge, and the one after that out.
+bool OneMoveFromTheEdge(const GameState& state)
 {
-    const int last = count % 10;
-    const bool teen = count % 100 >= 11 && count % 100 <= 14;
-    const char* word = !teen && last == 1 ? "шаг" : !teen && last >= 2 && last <= 4 ? "шага" : "шагов";
-    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(word);
+    const int cat = state.CatCell;
+    if (IsBorderCell(cat)) return false;
+    return std::any_of(Neighbours.begin(), Neighbours.end(), [&](const NeighbourStep& step) {
+        const int next = cat + step.Delta(RowOf(cat));
+        return IsBorderCell(next) && state.Board[next] == Free;
+    });
 }
 
 }  // namespace
+
+QString Counted(int count, const char* one, const char* few, const char* many)
+{
+    const int last = count % 10;
+    const bool teen = count % 100 >= 11 && count % 100 <= 14;
+    const char* word = !teen && last == 1 ? one : !teen && last >= 2 && last <= 4 ? few : many;
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
 
 QString Place(int index)
 {
     return QStringLiteral("ряд %1, место %2").arg(RowOf(index)).arg(ColumnOf(index));
 }
 
-QString CellName(int index, int code)
+QString CellName(int index, int code, bool catMoved)
 {
     if (code == Free) return Place(index) + QStringLiteral(": свободно");
     if (code == Blocked) return Place(index) + QStringLiteral(": занято");
     if (IsCatCode(code)) {
-        return Place(index) + QStringLiteral(": котик, смотрит ") + QString::fromUtf8(Facing[static_cast<std::size_t>(code - CatUpRight)]);
+        if (!catMoved) return Place(index) + QStringLiteral(": котик");
+        return Place(index) + QStringLiteral(": котик, пришёл ") + QString::fromUtf8(CameFrom[static_cast<std::size_t>(code - CatUpRight)]);
     }
     return Place(index);  // not painted yet
 }
 
 // A sighted player sees the end of a game as a vanished cat or one that stays put; a blind
-// player needs the words, where the cat went after each turn, whether it stands on the edge
-// (one move from escaping) and, at the end, how to go on.
+// player needs the words, where the cat went after each turn, how near the edge it stands and,
+// at the end, how to go on (Enter is "Ввод" on a Russian keyboard).
 QString PlayState(const GameState& state)
 {
     if (state.CatCell != 0) {
-        return QStringLiteral("Игра идёт, котик: ") + Place(state.CatCell) +
-               (IsBorderCell(state.CatCell) ? QStringLiteral(", на краю") : QString());
+        const QString edge = IsBorderCell(state.CatCell) ? QStringLiteral(", на краю")
+                             : OneMoveFromTheEdge(state) ? QStringLiteral(", в шаге от края")
+                                                         : QString();
+        return QStringLiteral("Игра идёт, котик: ") + Place(state.CatCell) + edge;
     }
     const bool caught = std::any_of(state.Board.begin(), state.Board.end(), IsCatCode);
     return (caught ? QStringLiteral("Котик пойман, игра окончена") : QStringLiteral("Котик убежал, игра окончена")) +
-           QStringLiteral(". Новая игра: F2 или Return");
+           QStringLiteral(". Новая игра: F2 или Ввод");
 }
 
-// All a sighted player takes in at a glance around the cat, in one utterance: its place, the
-// edge, its six neighbours and how many free cells its shortest way to the edge crosses, by
-// the same distance field the smart cat follows.
-QString CatSurroundings(const GameState& state)
+// The board in words, row by row: only what is not free. The shift of the even rows, which
+// decides who neighbours whom, is said once a game.
+QString WholeBoard(const GameState& state, bool introduce)
 {
-    if (state.CatCell == 0) return PlayState(state);
-    const int cat = state.CatCell;
-    QString said = QStringLiteral("Котик: ") + Place(cat) + (IsBorderCell(cat) ? QStringLiteral(", на краю") : QString());
-    if (IsBorderCell(cat)) return said + QStringLiteral(". Следующим ходом убежит");
-    const CellArray distance = BuildDistanceField(state.Board);
-    int nearest = UnreachableDistance;
-    QStringList around;
-    for (std::size_t d = 0; d < Neighbours.size(); ++d) {
-        const int next = cat + Neighbours[d].Delta(RowOf(cat));
-        const bool free = state.Board[next] == Free;
-        around << QString::fromUtf8(NeighbourWords[d]) + (free ? QStringLiteral(" свободно") : QStringLiteral(" занято"));
-        if (free) nearest = std::min<int>(nearest, distance[next]);
-    }
-    said += QStringLiteral(". ") + around.join(QStringLiteral(", "));
-    if (nearest >= UnreachableDistance) return said + QStringLiteral(". Пути к краю нет");
-    return said + QStringLiteral(". До края ") + Steps(nearest);
-}
-
-// The board in words, row by row: only what is not free, and the shift of the even rows that
-// decides who neighbours whom.
-QString WholeBoard(const GameState& state)
-{
-    QStringList rows{QStringLiteral("Чётные ряды сдвинуты вправо на полклетки")};
+    QStringList rows;
+    if (state.CatCell == 0) rows << PlayState(state);
+    if (introduce) rows << QStringLiteral("Чётные ряды сдвинуты вправо на полклетки");
     for (int row = 1; row <= RowLength; ++row) {
         QStringList blocked;
         QString cat;
@@ -103,6 +90,17 @@ QString WholeBoard(const GameState& state)
         rows << QStringLiteral("ряд %1: ").arg(row) + (parts.isEmpty() ? QStringLiteral("свободен") : parts.join(QStringLiteral("; ")));
     }
     return rows.join(QStringLiteral(". "));
+}
+
+QString BoardChanges(const CellArray& before, const GameState& state)
+{
+    QStringList blocked;
+    for (int k = 1; k <= CellCount; ++k) {
+        if (state.Board[k] == Blocked && before[k] != Blocked) blocked << Place(k);
+    }
+    const QString news = blocked.isEmpty() ? QStringLiteral("Нового занятого нет")
+                                           : QStringLiteral("Новое занятое: ") + blocked.join(QStringLiteral("; "));
+    return news + QStringLiteral(". ") + PlayState(state);
 }
 
 }  // namespace tamrivo

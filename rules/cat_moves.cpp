@@ -3,7 +3,6 @@
 #include "distance_field.h"
 #include "game_state.h"
 
-#include <algorithm>
 #include <cassert>
 
 namespace tamrivo {
@@ -39,26 +38,12 @@ void GameRules::MoveCatRandom()
 void GameRules::MoveCatSmart()
 {
     assert(CatCanMove(state_));
-    const CellArray Distance = BuildDistanceField(state_.Board);
-    const int cat = state_.CatCell;
-    const int row = RowOf(cat);
+    const SmartSteps steps = SmartCatSteps(BuildDistanceField(state_.Board), state_.CatCell);
+    assert(steps.count > 0);
 
-    Int16 least = WallDistance;
-    for (const NeighbourStep& step : Neighbours) least = std::min(least, Distance[cat + step.Delta(row)]);
-    const auto ties = std::count_if(Neighbours.begin(), Neighbours.end(), [&](const NeighbourStep& step) {
-        return Distance[cat + step.Delta(row)] == least;
-    });
-    assert(least < WallDistance);
-
-    state_.Board[cat] = Free;
-    const int k = Draw(random_, static_cast<int>(ties), 1);
-    int j = 0;
-    for (const NeighbourStep& step : Neighbours) {
-        if (Distance[cat + step.Delta(row)] == least && ++j == k) {
-            MoveCatTo(step);
-            return;
-        }
-    }
+    state_.Board[state_.CatCell] = Free;
+    const int k = Draw(random_, static_cast<int>(steps.count), 1);
+    MoveCatTo(Neighbours[steps.direction[static_cast<std::size_t>(k - 1)]]);
 }
 
 // The cat steps one cell in the step's direction and faces the way it moved.

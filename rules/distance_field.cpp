@@ -176,4 +176,16 @@ CellArray BuildDistanceField(const CellArray& board)
     return field;
 }
 
+SmartSteps SmartCatSteps(const CellArray& distance, int cat)
+{
+    const int row = RowOf(cat);
+    Int16 least = WallDistance;
+    for (const NeighbourStep& step : Neighbours) least = std::min(least, distance[cat + step.Delta(row)]);
+    SmartSteps steps;
+    for (std::size_t d = 0; d < Neighbours.size(); ++d) {
+        if (least < WallDistance && distance[cat + Neighbours[d].Delta(row)] == least) steps.direction[steps.count++] = d;
+    }
+    return steps;
+}
+
 }  // namespace tamrivo

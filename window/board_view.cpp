@@ -31,16 +31,20 @@ constexpr bool IsPlayKey(int key) { return key == Qt::Key_Return || key == Qt::K
 
 // The listener's questions sit on letter keys, taken by their place on the keyboard so that
 // the Russian and the Latin layout both reach them: С (Latin C) for the cat, П (Latin G) for
-// the board ("поле").
+// the board ("поле"), Т (Latin N) for the cat's next step, Ц (Latin W) for its ways out.
 struct QuestionKey {
     Qt::Key latin;
     int cyrillic;
     BoardView::Question question;
 };
-constexpr std::array<QuestionKey, 2> QuestionKeys{{
+constexpr std::array<QuestionKey, 4> QuestionKeys{{
     {Qt::Key_C, 0x421, BoardView::Question::CatSurroundings},
     {Qt::Key_G, 0x41f, BoardView::Question::WholeBoard},
+    {Qt::Key_N, 0x422, BoardView::Question::CatNextStep},
+    {Qt::Key_W, 0x426, BoardView::Question::WaysOut},
 }};
+
+constexpr bool IsDigitKey(int key) { return key >= Qt::Key_0 && key <= Qt::Key_9; }
 
 }  // namespace
 
@@ -52,11 +56,13 @@ BoardView::BoardView(GameState& state, const PictureSet& pictures, std::array<QA
     AddCell(1)->setGeometry(0, 0, 25, 25);
 }
 
-// A click means the player has gone back to the mouse: the cursor goes away, then the turn.
+// A click means the player has gone back to the mouse: the cursor and a jump being typed go
+// away, then the turn.
 CellWidget* BoardView::AddCell(int index)
 {
     auto* cell = new CellWidget(index, this);
     connect(cell, &CellWidget::clicked, this, [this](int clicked) {
+        jump_ = {};
         SetCursor(0);
         emit cellClicked(clicked);
     });
@@ -182,6 +188,7 @@ void BoardView::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
+    if (TypeJump(*event)) return;
     for (const CursorKey& step : CursorKeys) {
         if (event->key() == step.key) {
             MoveCursor(step.rowStep, step.columnStep);
@@ -201,7 +208,7 @@ void BoardView::keyPressEvent(QKeyEvent* event)
     }
     // Home takes the cursor to the cat, wherever it was.
     if (event->key() == Qt::Key_Home) {
-        SetCursor(state_.CatCell != 0 ? state_.CatCell : CentreCell);
+        GoToCell(state_.CatCell != 0 ? state_.CatCell : CentreCell);
         return;
     }
     for (const QuestionKey& asked : QuestionKeys) {
@@ -213,12 +220,54 @@ void BoardView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-// Qt tells a screen reader that the board has the focus only after this handler returns; the
-// cursor's cell is told afterwards, so that the reader ends up on it.
+// Qt tells a screen reader that the board has the focus only after this handler returns; what
+// the board has to say is told afterwards, so that the reader ends up on the cursor's cell.
 void BoardView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (cursor_ != 0) QMetaObject::invokeMethod(this, &BoardView::cursorMoved, Qt::QueuedConnection);
+    focusReturning_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        focusReturning_ = false;
+        emit focusReturned();
+    }, Qt::QueuedConnection);
+}
+
+// A digit starts a jump: the row, Enter (or Space), the place, Enter. Esc gives it up; any other
+// key ends it and does what it always does. Returns whether the key belonged to the jump.
+bool BoardView::TypeJump(const QKeyEvent& event)
+{
+    if (IsDigitKey(event.key())) {
+        if (!jump_.active) jump_ = {true, 0, 0};
+        jump_.number = std::min(jump_.number * 10 + (event.key() - Qt::Key_0), 100);
+        return true;
+    }
+    if (!jump_.active) return false;
+    const TypedJump typed = jump_;
+    jump_ = {};
+    if (event.key() == Qt::Key_Escape) {
+        emit jumpAnswered(JumpStep::Cancelled, 0);
+        return true;
+    }
+    if (!IsPlayKey(event.key())) return false;
+    if (typed.number < 1 || typed.number > RowLength) {
+        emit jumpAnswered(typed.row == 0 ? JumpStep::NoSuchRow : JumpStep::NoSuchPlace, typed.number);
+    } else if (typed.row == 0) {
+        jump_ = {true, 0, typed.number};
+        emit jumpAnswered(JumpStep::PlaceAsked, typed.number);
+    } else {
+        GoToCell(CellIndex(typed.row, typed.number));
+    }
+    return true;
+}
+
+// The cursor goes to the cell; already there, the cell is said again, so that no key is silent.
+void BoardView::GoToCell(int index)
+{
+    if (index == cursor_) {
+        emit listenerAsked(Question::CursorCell);
+        return;
+    }
+    SetCursor(index);
 }
 
 // The first arrow shows the cursor where the cat is (the centre when no game is on) and moves

@@ -68,13 +68,19 @@ public:
     // The cell under the keyboard cursor; 0 while the cursor is hidden. It lives in the view
     // alone: the game never knows of it.
     int CursorCell() const { return cursor_; }
+    // Between the board getting the keyboard back and focusReturned.
+    bool FocusReturning() const { return focusReturning_; }
 
     // Plays cell `index` as a click on it does, but leaves the cursor where it is: the choice of
     // the keyboard and of a screen reader.
     void Choose(int index);
 
-    // What the listener's keys ask for: the cat's surroundings, or the whole board row by row.
-    enum class Question { CatSurroundings, WholeBoard };
+    // What the listener's keys ask for: the cat's surroundings, the whole board row by row, the
+    // cat's next step, its ways out to the edge, or the cursor's cell said again.
+    enum class Question { CatSurroundings, WholeBoard, CatNextStep, WaysOut, CursorCell };
+    // How a jump typed as row, Enter, place, Enter goes on: the row was taken and the place is
+    // asked for, a number was off the board, or the jump was given up (Esc).
+    enum class JumpStep { PlaceAsked, NoSuchRow, NoSuchPlace, Cancelled };
 
 signals:
     // A cell was chosen, by a click or by the keyboard: the turn driver takes it from here.
@@ -83,13 +89,18 @@ signals:
     // another picture, then the end of the turn (the cat moved, escaped or was caught).
     void cellShownChanged(int index);
     void playChanged();
-    // The cursor moved, appeared or went away, or the board got the focus with the cursor shown.
+    // The cursor moved, appeared or went away.
     void cursorMoved();
+    // The board got the keyboard back (from the menus, another window, or a click), told once
+    // the toolkit has told of the focus itself.
+    void focusReturned();
     // A key that did nothing on the board: Return on a cell that cannot be played, an arrow at
     // the edge (`atEdge`). Nothing is drawn for it; a listener hears a short word.
     void keyRefused(bool atEdge);
     // A question that only a listener asks, with keys of its own that draw nothing.
     void listenerAsked(tamrivo::BoardView::Question question);
+    // A step of a typed jump; `number` is the row or place it concerns.
+    void jumpAnswered(tamrivo::BoardView::JumpStep step, int number);
 
 protected:
     bool event(QEvent* event) override;
@@ -104,6 +115,8 @@ private:
     void FollowScreenRatio();
     void MoveCursor(int rowStep, int columnStep);
     void SetCursor(int index);
+    void GoToCell(int index);
+    bool TypeJump(const QKeyEvent& event);
 
     GameState& state_;
     const PictureSet& pictures_;
@@ -113,6 +126,14 @@ private:
     Pictures shownSet_;
     qreal shownRatio_ = 0;
     int cursor_ = 0;
+    bool focusReturning_ = false;
+    // A jump being typed: the number so far, and the row once it is taken. Like the cursor, it
+    // lives in the view alone.
+    struct TypedJump {
+        bool active = false;
+        int number = 0;
+        int row = 0;
+    } jump_;
 };
 
 }  // namespace tamrivo

@@ -6,7 +6,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -106,7 +106,13 @@ void frmMain::Form_Unload()
     QCoreApplication::quit();
 }
 
-void frmMain::mnuNew_Click() { rules_.NewGame(); }
+// Chosen while the keys walk the menu bar (Alt, then F2), the new game also gives the keyboard
+// back to the board, as choosing it from an open menu does.
+void frmMain::mnuNew_Click()
+{
+    rules_.NewGame();
+    if (QApplication::focusWidget() != board_) board_->setFocus();
+}
 
 void frmMain::mnuDrelkA_Click() { SetCatMode(RandomCat); }
 void frmMain::mnuDrelkB_Click() { SetCatMode(SmartCat); }

@@ -16,25 +16,33 @@
 namespace tamrivo {
 namespace {
 
-// What a cell says it shows, by its code: the words a player hears.
+// What a cell says it shows, by its code: the words a player hears. A cat that has moved says
+// the side it came from.
 const std::map<int, std::string> Shows{
     {Free, "свободно"},
     {Blocked, "занято"},
-    {CatUpRight, "котик, смотрит вверх и вправо"},
-    {CatRight, "котик, смотрит вправо"},
-    {CatDownRight, "котик, смотрит вниз и вправо"},
-    {CatDownLeft, "котик, смотрит вниз и влево"},
-    {CatLeft, "котик, смотрит влево"},
-    {CatUpLeft, "котик, смотрит вверх и влево"},
+    {CatUpRight, "котик, пришёл снизу слева"},
+    {CatRight, "котик, пришёл слева"},
+    {CatDownRight, "котик, пришёл сверху слева"},
+    {CatDownLeft, "котик, пришёл сверху справа"},
+    {CatLeft, "котик, пришёл справа"},
+    {CatUpLeft, "котик, пришёл снизу справа"},
 };
 
-std::string NameOf(int k, int code)
+std::string NameOf(int k, int code, bool catMoved = true)
 {
-    return "ряд " + std::to_string(RowOf(k)) + ", место " + std::to_string(ColumnOf(k)) + ": " + Shows.at(code);
+    return "ряд " + std::to_string(RowOf(k)) + ", место " + std::to_string(ColumnOf(k)) + ": " +
+           (IsCatCode(code) && !catMoved ? "котик" : Shows.at(code));
 }
 
 class BoardAccessibleTest : public test::WindowTest {
 protected:
+    // The board tells what it has to say once the focus it got with the window is told.
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
+        QCoreApplication::processEvents();
+    }
     QAccessibleInterface& Board() const { return *QAccessible::queryAccessibleInterface(window.centralWidget()); }
     QAccessibleInterface& CellAt(int k) const { return *QAccessible::queryAccessibleInterface(Cell(k)); }
     static std::string Text(const QAccessibleInterface& of, QAccessible::Text text) { return of.text(text).toStdString(); }
@@ -54,10 +62,10 @@ protected:
         for (Qt::Key key : keys) Press(key);
     }
 
-    void ExpectEveryCellNamed()
+    void ExpectEveryCellNamed(bool catMoved)
     {
         for (int k = 1; k <= CellCount; ++k) {
-            ASSERT_EQ(Text(*Board().child(k - 1), QAccessible::Name), NameOf(k, State().Board[k])) << "cell " << k;
+            ASSERT_EQ(Text(*Board().child(k - 1), QAccessible::Name), NameOf(k, State().Board[k], catMoved)) << "cell " << k;
         }
     }
 
@@ -78,8 +86,8 @@ TEST_F(BoardAccessibleTest, TheBoardIsATableOf121ButtonsNamedRowFirst)
     EXPECT_EQ(board.tableInterface()->rowCount(), RowLength);
     EXPECT_EQ(board.tableInterface()->columnCount(), RowLength);
     ASSERT_EQ(board.childCount(), CellCount);
-    ASSERT_NO_FATAL_FAILURE(ExpectEveryCellNamed());
-    EXPECT_EQ(Text(*board.child(50), QAccessible::Name), "ряд 5, место 7: котик, смотрит вправо");
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryCellNamed(true));
+    EXPECT_EQ(Text(*board.child(50), QAccessible::Name), "ряд 5, место 7: котик, пришёл слева");
 
     for (int k = 1; k <= CellCount; ++k) {
         SCOPED_TRACE("cell " + std::to_string(k));
@@ -101,18 +109,28 @@ TEST_F(BoardAccessibleTest, TheBoardIsATableOf121ButtonsNamedRowFirst)
     EXPECT_EQ(board.child(CellCount), nullptr);
 }
 
-// Each of the six ways the cat can step gives its cell its own words.
-TEST_F(BoardAccessibleTest, TheCatsCellSaysWhichWayTheCatFaces)
+// Each of the six ways the cat can step gives its cell its own words; a cat that has not moved
+// yet in this game comes from nowhere, also when a new game starts with it beside its last cell.
+TEST_F(BoardAccessibleTest, TheCatsCellSaysWhereTheCatCameFrom)
 {
     const std::vector<std::pair<int, const char*>> steps{
-        {60, "ряд 6, место 5: котик, смотрит влево"},         {61, "ряд 6, место 6: котик, смотрит вправо"},
-        {50, "ряд 5, место 6: котик, смотрит вверх и влево"}, {61, "ряд 6, место 6: котик, смотрит вниз и вправо"},
-        {51, "ряд 5, место 7: котик, смотрит вверх и вправо"}, {61, "ряд 6, место 6: котик, смотрит вниз и влево"},
+        {60, "ряд 6, место 5: котик, пришёл справа"},        {61, "ряд 6, место 6: котик, пришёл слева"},
+        {50, "ряд 5, место 6: котик, пришёл снизу справа"}, {61, "ряд 6, место 6: котик, пришёл сверху слева"},
+        {51, "ряд 5, место 7: котик, пришёл снизу слева"},  {61, "ряд 6, место 6: котик, пришёл сверху справа"},
     };
     ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    EXPECT_EQ(Text(CellAt(CentreCell), QAccessible::Name), "ряд 6, место 6: котик");
     for (const auto& [to, name] : steps) {
         ASSERT_NO_FATAL_FAILURE(WalkCat({to}));
         EXPECT_EQ(Text(CellAt(to), QAccessible::Name), name);
+    }
+    ASSERT_NO_FATAL_FAILURE(WalkCat({51}));
+    told.events.clear();
+    ASSERT_NO_FATAL_FAILURE(Deal(CornerBlocked));
+    EXPECT_EQ(Text(CellAt(CentreCell), QAccessible::Name), "ряд 6, место 6: котик");
+    ASSERT_FALSE(told.Of(QAccessible::NameChanged).empty());
+    for (const auto& event : told.Of(QAccessible::NameChanged)) {
+        EXPECT_NE(event.name.toStdString(), "ряд 6, место 6: котик, пришёл сверху справа") << "told as a move";
     }
 }
 
@@ -123,19 +141,22 @@ TEST_F(BoardAccessibleTest, TheBoardTellsTheStateOfPlay)
     // After a click the board has the focus, and names the played cell before the state of play.
     EXPECT_EQ(Text(Board(), QAccessible::Description), "ряд 11, место 11: занято. Игра идёт, котик: ряд 5, место 6");
 
-    ASSERT_NO_FATAL_FAILURE(WalkCat({38, 27, 15}));
-    EXPECT_TRUE(Text(Board(), QAccessible::Description).ends_with("Игра идёт, котик: ряд 2, место 4"));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({38, 27}));
+    EXPECT_TRUE(Text(Board(), QAccessible::Description).ends_with("Игра идёт, котик: ряд 3, место 5"));
+    ASSERT_NO_FATAL_FAILURE(WalkCat({15}));
+    EXPECT_TRUE(Text(Board(), QAccessible::Description).ends_with("Игра идёт, котик: ряд 2, место 4, в шаге от края"))
+        << "a free edge cell beside the cat is a warning: " << Text(Board(), QAccessible::Description);
     ASSERT_NO_FATAL_FAILURE(WalkCat({4}));
     EXPECT_TRUE(Text(Board(), QAccessible::Description).ends_with("Игра идёт, котик: ряд 1, место 4, на краю"))
         << "a cat one move from escaping is said to be on the edge: " << Text(Board(), QAccessible::Description);
     Click(100);
     EXPECT_EQ(Text(Board(), QAccessible::Description),
-              "ряд 10, место 1: занято. Котик убежал, игра окончена. Новая игра: F2 или Return");
+              "ряд 10, место 1: занято. Котик убежал, игра окончена. Новая игра: F2 или Ввод");
 
     ASSERT_NO_FATAL_FAILURE(Deal(OneWayOut));
     Click(62);
     EXPECT_EQ(Text(Board(), QAccessible::Description),
-              "ряд 6, место 7: занято. Котик пойман, игра окончена. Новая игра: F2 или Return");
+              "ряд 6, место 7: занято. Котик пойман, игра окончена. Новая игра: F2 или Ввод");
     EXPECT_EQ(Text(CellAt(17), QAccessible::Description), "") << "only the focused object carries the message";
 }
 
@@ -202,8 +223,8 @@ TEST_F(BoardAccessibleTest, ATurnTellsTheNamesOfTheCellsItChangedAndTheNewStateO
         case TurnEnd::CatMoved:
             return played + "Игра идёт, котик: ряд " + std::to_string(RowOf(c.catShown)) + ", место " +
                    std::to_string(ColumnOf(c.catShown));
-        case TurnEnd::CatEscaped: return played + "Котик убежал, игра окончена. Новая игра: F2 или Return";
-        case TurnEnd::CatCaught: return played + "Котик пойман, игра окончена. Новая игра: F2 или Return";
+        case TurnEnd::CatEscaped: return played + "Котик убежал, игра окончена. Новая игра: F2 или Ввод";
+        case TurnEnd::CatCaught: return played + "Котик пойман, игра окончена. Новая игра: F2 или Ввод";
         case TurnEnd::NothingPlayed: return "";
         }
         return "?";
@@ -248,7 +269,7 @@ TEST_F(BoardAccessibleTest, APlayedCursorCellHearsTheStateOfPlayAfterItsName)
     EXPECT_TRUE(last.type == QAccessible::DescriptionChanged || last.type == test::AccessibilityRecorder::AnnouncementEvent);
     EXPECT_EQ(last.object, Cell(62)) << "the focused cell must be told last, so that a reader says it";
     EXPECT_EQ(last.name.toStdString(), "ряд 6, место 7: занято");
-    EXPECT_EQ(last.description.toStdString(), "Котик пойман, игра окончена. Новая игра: F2 или Return");
+    EXPECT_EQ(last.description.toStdString(), "Котик пойман, игра окончена. Новая игра: F2 или Ввод");
 }
 
 TEST_F(BoardAccessibleTest, ASizeChangeRenamesNothing)
@@ -256,7 +277,7 @@ TEST_F(BoardAccessibleTest, ASizeChangeRenamesNothing)
     told.events.clear();
     for (const char* size : {"mnuSize28", "mnuSize56", "mnuSize42"}) Item(size).trigger();
     EXPECT_TRUE(told.Of(QAccessible::NameChanged).empty());
-    ASSERT_NO_FATAL_FAILURE(ExpectEveryCellNamed());
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryCellNamed(false));
 }
 
 // Pressing a cell does what a click on it does: the same turn from the same game.

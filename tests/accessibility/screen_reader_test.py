@@ -27,7 +27,7 @@ import unittest
 
 SKIPPED = 77
 ON_PRIVATE_BUS = "TAMRIVO_SCREEN_READER_TEST_BUS"
-CELL_NAME = re.compile(r"^ряд (\d+), место (\d+): (свободно|занято|котик, смотрит .+)$")
+CELL_NAME = re.compile(r"^ряд (\d+), место (\d+): (свободно|занято|котик|котик, пришёл .+)$")
 GAME = ""
 
 
@@ -60,7 +60,8 @@ def missing_tools(orca):
 
 def start_on_private_bus(arguments):
     """Runs this file again on a session bus of its own, with private home and runtime folders."""
-    missing = missing_tools(orca=any(name in arguments for name in ("OrcaTest", "PlayByEarTest", "AltTest")))
+    missing = missing_tools(orca=any(name in arguments for name in ("OrcaTest", "PlayByEarTest", "AltTest",
+                                                                     "ActionsHeardOnceTest")))
     if missing:
         print("needs " + ", ".join(missing) + (", which CI must have" if os.environ.get("CI") else ""))
         return 1 if os.environ.get("CI") else SKIPPED
@@ -201,7 +202,7 @@ class ScreenReaderTest(unittest.TestCase):
                 self.assertEqual(table.getAccessibleAt((k - 1) // 11, (k - 1) % 11).name, name)
                 action = child.queryAction()
                 self.assertEqual([action.getName(i) for i in range(action.nActions)], ["Press"])
-        self.assertEqual(names[60], "ряд 6, место 6: котик, смотрит вниз и влево")
+        self.assertEqual(names[60], "ряд 6, место 6: котик")
         self.assertEqual([n for n in names if "котик" in n], [names[60]])
         self.assertTrue(3 <= sum(n.endswith(": занято") for n in names) <= 14)
 
@@ -283,7 +284,9 @@ class ScreenReaderTest(unittest.TestCase):
                     self.assertEqual(named.count(after[k - 1]), 1, f"cell {k} told {named}")
                 self.assertEqual(len(named), len(changed), f"names told: {named}")
                 described = [e.any_data for e in self.messages() if not e.any_data.startswith("Котик: ")]
-                self.assertEqual(described, [self.board.description], "the state of play, once")
+                cat = next(place(n) for n in after if "котик" in n)
+                self.assertEqual(len(described), 1, f"the state of play, once: {described}")
+                self.assertTrue(described[0].startswith("Игра идёт, котик: ряд %d, место %d" % cat), described)
                 if move > 0:
                     untold = [e.type for e in self.events if e.type.startswith("object:property-change")
                               and not isinstance(e.any_data, str)]
@@ -332,9 +335,11 @@ class ScreenReaderTest(unittest.TestCase):
         after = self.names()
         self.expect_turn_told(before, after)
         # What a reader says last: the state of play, as text, on the focused cell.
-        self.assertTrue(pump(lambda: any(e.any_data == self.board.description and e.source.name == after[target - 1]
+        state = self.cell(target).description
+        self.assertTrue(state.startswith("Игра идёт, котик: "), state)
+        self.assertTrue(pump(lambda: any(e.any_data == state and e.source.name == after[target - 1]
                                          for e in self.messages())),
-                        f"the focused cell did not tell the new state of play {self.board.description!r}: "
+                        f"the focused cell did not tell the new state of play {state!r}: "
                         f"{[(e.source.name, e.any_data) for e in self.messages()]}")
 
         self.xdotool("key", "Escape")
@@ -433,7 +438,7 @@ class OrcaTest(unittest.TestCase):
         target = next(k for k in range(111, 122) if names[k - 1].endswith(": свободно"))
         row, column = place(names[target - 1])
 
-        self.press_and_hear(["Up"], "ряд 6, место 6: котик, смотрит вниз и влево")
+        self.press_and_hear(["Up"], "ряд 6, место 6: котик")
         self.press_and_hear(["Down"] * (row - 6) + (["Right"] * (column - 6) if column > 6 else ["Left"] * (6 - column)),
                             names[target - 1])
         # The played cell's new name, then where the cat went: what the move did, each once. The
@@ -454,6 +459,107 @@ class OrcaTest(unittest.TestCase):
         self.assertEqual(game.wait(10), 0)
 
 
+class ActionsHeardOnceTest(OrcaTest):
+    """Every action a player can take, heard once through Orca with what it did. Silence and
+    repeats are judged only up to the answer of a later key, which Orca writes after them."""
+
+    test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
+
+    def heard_once(self, act, *phrases, closing=("n", "Котик пойдёт")):
+        """Does `act` (keys, or a function), then the closing key; each phrase must have been said
+        exactly once in between. Returns what was said."""
+        start = len(self.said())
+        if callable(act):
+            act()
+        else:
+            subprocess.run(["xdotool", "key", "--delay", "150", *act], env=self.env, check=True, timeout=30)
+        # The closing key waits until the action's own answer has been said, so it cannot cut it short.
+        # Orca 43 can take some 18 s to answer the first Down in the menu bar.
+        self.assertTrue(pump(lambda: all(any(p in line for line in self.said()[start:]) for p in phrases), 60),
+                        f"after {act} Orca did not say all of {phrases}: {self.said()[start:]}")
+        middle = len(self.said())
+        subprocess.run(["xdotool", "key", closing[0]], env=self.env, check=True, timeout=30)
+        self.assertTrue(pump(lambda: any(closing[1] in line for line in self.said()[middle:]), 60),
+                        f"the closing key was not answered: {self.said()[middle:]}")
+        heard = self.said()[start:]
+        heard = heard[:len(heard) - next(i for i, line in enumerate(reversed(heard)) if closing[1] in line) - 1]
+        for phrase in phrases:
+            self.assertEqual(sum(phrase in line for line in heard), 1, f"{phrase!r} after {act}: {heard}")
+        return heard
+
+    def keys_until(self, keys, phrase):
+        """Presses `keys` and waits until Orca has said `phrase`; returns what it said."""
+        start = len(self.said())
+        subprocess.run(["xdotool", "key", "--delay", "150", *keys], env=self.env, check=True, timeout=30)
+        self.assertTrue(pump(lambda: any(phrase in line for line in self.said()[start:]), 60),
+                        f"after {keys} Orca did not say {phrase!r}: {self.said()[start:]}")
+        return self.said()[start:]
+
+    def said_with(self, keys, phrase, words):
+        """Presses `keys`; Orca must say `phrase` and, in the same or the next utterance (Orca 43
+        says an item in one, Orca 48 in several), the pattern `words`."""
+        start = len(self.said())
+        self.keys_until(keys, phrase)
+
+        def found():
+            lines = self.said()[start:]
+            item = next(i for i, line in enumerate(lines) if phrase in line)
+            return re.search(words, " ".join(lines[item:item + 3])) is not None
+        self.assertTrue(pump(found, 30), f"{phrase!r} without {words!r}: {self.said()[start:]}")
+
+    def board_cells(self):
+        import pyatspi
+
+        app = next(a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "Tamrivo")
+        board = pyatspi.findDescendant(app, lambda o: o.getRole() == pyatspi.ROLE_TABLE)
+        return [board.getChildAtIndex(i) for i in range(121)]
+
+    def free_cell(self):
+        cells = self.board_cells()
+        return next(c for c in reversed(cells) if c.name.endswith(": свободно"))
+
+    def test_every_action_is_heard_once(self):
+        game = self.start_game("Игра идёт, котик: ряд 6, место 6")
+        new_game = "Новая игра. Игра идёт"
+        # With the cursor shown.
+        self.heard_once(["Up"], "ряд 6, место 6: котик")
+        self.heard_once(["Home"], "ряд 6, место 6: котик")
+        self.heard_once(["F2"], new_game)
+        self.said_with(["alt", "Down"], "Заново", "F2")
+        self.heard_once(["Return"], new_game)
+        self.heard_once(["alt", "F2"], new_game)
+        self.heard_once(["Down"], "ряд 7, место 6: ")  # the keys are back on the board
+        self.heard_once(["Up"], "ряд 6, место 6: котик")
+        self.heard_once(["alt", "Down", "F2"], new_game)
+        self.said_with(["alt", "Right", "Down", "Down"], "Глупый котик", "not checked")
+        self.said_with(["Up"], "Умный котик", "(?<!not )checked")
+        self.heard_once(["Escape"], "ряд 6, место 6: котик")
+        self.heard_once(["g"], "ряд 11:")
+        self.heard_once(["c"], "Котик: ряд 6, место 6")
+        self.heard_once(["w"], "Выходы.")
+        self.heard_once(["3", "Return", "4", "Return"], "ряд 3, место?", "ряд 3, место 4")
+        cell = self.free_cell()
+        played = cell.name.split(":")[0] + ": занято"
+        self.heard_once(lambda: cell.queryAction().doAction(0), played, "Игра идёт")
+        # With the cursor hidden: a click, then the same again.
+        cell = self.free_cell()
+        extents = cell.queryComponent().getExtents(0)
+        played = cell.name.split(":")[0] + ": занято"
+        self.heard_once(lambda: subprocess.run(["xdotool", "mousemove", str(extents.x + extents.width // 2),
+                                                str(extents.y + extents.height // 2), "click", "1"],
+                                               env=self.env, check=True, timeout=30), played, "Игра идёт")
+        self.heard_once(["F2"], new_game)
+        self.heard_once(["alt", "Down", "Return"], new_game)
+        self.heard_once(["alt", "F2"], new_game)
+        self.heard_once(["g"], "Чётные ряды")
+        cell = self.free_cell()
+        played = cell.name.split(":")[0] + ": занято"
+        self.heard_once(lambda: cell.queryAction().doAction(0), played, "Игра идёт")
+        self.heard_once(["g"], "Новое занятое: " + played.split(":")[0])
+        game.terminate()
+        self.assertEqual(game.wait(10), 0)
+
+
 NEIGHBOURS = {  # (row step, column step) by the parity of the row, in the game's order
     "odd": [(0, -1), (0, 1), (-1, -1), (-1, 0), (1, -1), (1, 0)],
     "even": [(0, -1), (0, 1), (-1, 0), (-1, 1), (1, 0), (1, 1)],
@@ -466,40 +572,70 @@ def neighbours(row, column):
             yield row + dr, column + dc
 
 
-def heard_board(text):
-    """The blocked places and the cat's, from what the board key said."""
-    blocked, cat = set(), None
-    for row, what in re.findall(r"ряд (\d+): ([^.]*)", text):
-        row = int(row)
-        for part in what.split("; "):
-            if part.startswith("занято "):
-                blocked |= {(row, int(c)) for c in part[len("занято "):].split(", ")}
-            elif part.startswith("котик на месте "):
-                cat = (row, int(part[len("котик на месте "):]))
-    return blocked, cat
+def on_edge(cell):
+    return cell[0] in (1, 11) or cell[1] in (1, 11)
 
 
-def choose(blocked, cat):
-    """Blocks the cat's free neighbour nearest the edge (the first of the nearest, in the game's order)."""
-    def distance(start):
-        seen, frontier, steps = {start}, [start], 1
-        while frontier:
-            if any(r in (1, 11) or c in (1, 11) for r, c in frontier):
-                return steps
-            frontier = [n for cell in frontier for n in neighbours(*cell) if n not in blocked and n != cat
-                        and n not in seen and not seen.add(n)]
-            steps += 1
-        return 99
-    free = [n for n in neighbours(*cat) if n not in blocked]
-    return min(free, key=distance) if free else None
+def smart_steps(blocked, cat):
+    """The cat's neighbours of least distance to a free edge cell, in the game's order: where the
+    smart cat draws its next step. Worked out here from the board, apart from the game's code."""
+    distance = {cell: 1 for cell in ((r, c) for r in range(1, 12) for c in range(1, 12))
+                if on_edge(cell) and cell not in blocked}
+    frontier = list(distance)
+    while frontier:
+        following = []
+        for cell in frontier:
+            for n in neighbours(*cell):
+                if n not in blocked and n not in distance:
+                    distance[n] = distance[cell] + 1
+                    following.append(n)
+        frontier = following
+    rated = [(distance.get(n, 98), n) for n in neighbours(*cat) if n not in blocked]
+    least = min(rating for rating, _ in rated)
+    return [n for rating, n in rated if rating == least]
+
+
+def ways_out(blocked, cat):
+    """(free edge cells the cat can reach, how many are nearest, the moves to them, shortest routes)."""
+    moves, routes, frontier = {cat: 0}, {cat: 1}, [cat]
+    while frontier:
+        following = []
+        for cell in frontier:
+            if on_edge(cell):
+                continue  # the cat is out from there
+            for n in neighbours(*cell):
+                if n in blocked:
+                    continue
+                if n not in moves:
+                    moves[n], routes[n] = moves[cell] + 1, 0
+                    following.append(n)
+                if moves[n] == moves[cell] + 1:
+                    routes[n] += routes[cell]
+        frontier = following
+    exits = [cell for cell in moves if on_edge(cell) and cell != cat]
+    if not exits:
+        return None
+    nearest = min(moves[cell] for cell in exits)
+    closest = [cell for cell in exits if moves[cell] == nearest]
+    return len(exits), len(closest), nearest, sum(routes[cell] for cell in closest)
+
+
+SIDE = r"(слева|справа|вверху слева|вверху справа|внизу слева|внизу справа), (?:ряд (\d+), )?место (\d+)"
+
+
+def heard_cells(text, cat):
+    """The cells named by side, row and place; a cell of the cat's own row is named by its place alone."""
+    return [(int(row) if row else cat[0], int(column)) for _, row, column in re.findall(SIDE, text)]
 
 
 class PlayByEarTest(OrcaTest):
-    """Whole games played from Orca's speech alone: keys in, speech out."""
+    """Whole games played from Orca's speech alone: keys in, speech out. The player asks where
+    the cat will step, how many ways out it has, hears the warning one move from the edge, and
+    jumps the cursor to the place it chose by typing the row and the place."""
 
     test_a_player_hears_the_cursor_and_what_a_move_did = None  # OrcaTest's own, run there
 
-    def key_and_hear(self, keys, until, seconds=30):
+    def key_and_hear(self, keys, until, seconds=60):
         """Presses `keys` and returns what Orca said up to the first utterance that `until` accepts."""
         start = len(self.said())
         subprocess.run(["xdotool", "key", "--delay", "60", *keys], env=self.env, check=True, timeout=30)
@@ -512,39 +648,74 @@ class PlayByEarTest(OrcaTest):
         self.assertTrue(pump(heard, seconds), f"after {keys} Orca said only {found}")
         return found
 
-    def play_games(self, games):
-        """Plays `games` games; returns how many were won, and checks that what was heard was the board."""
-        import pyatspi
+    def board_now(self):
+        """The blocked places and the cat's, read over AT-SPI, which the player never does."""
+        names = [self.board.getChildAtIndex(i).name for i in range(121)]
+        cats = [place(n) for n in names if "котик" in n]
+        self.assertEqual(len(cats), 1, names)
+        return {place(n) for n in names if n.endswith(": занято")}, cats[0]
 
-        wins = 0
+    def plan(self, cat, warned):
+        """Asks the cat's next step and its ways out, checks both against the board, and returns
+        the cells to try blocking, best first, and whether the cat was walled in."""
+        blocked, real_cat = self.board_now()
+        self.assertEqual(real_cat, cat, "the cat was heard elsewhere")
+        self.assertEqual(warned, not on_edge(cat) and any(on_edge(n) and n not in blocked for n in neighbours(*cat)),
+                         "the warning one move from the edge")
+        step = next(line for line in self.key_and_hear(["n"], lambda line: line.startswith("Котик "))
+                    if line.startswith("Котик "))
+        out = next(line for line in self.key_and_hear(["w"], lambda line: line.startswith(("Выход", "Котик на краю")))
+                   if line.startswith(("Выход", "Котик на краю")))
+        if on_edge(cat):
+            # Lost whatever is blocked: any free cell will do, found by trying the cat's
+            # neighbours and then the board, each refused with "занято" while it is not free.
+            self.assertIn("на краю", step)
+            self.assertIn("на краю", out)
+            return list(neighbours(*cat)) + [(r, c) for r in range(1, 12) for c in range(1, 12)], False
+        # What was heard is the board: the same plan made from the board directly blocks the same cell.
+        self.assertEqual(heard_cells(step, cat), smart_steps(blocked, cat), step)
+        counted = ways_out(blocked, cat)
+        if counted is None:
+            self.assertEqual(out, "Выходов нет: котик заперт")
+        else:
+            self.assertEqual([int(n) for n in re.findall(r"\d+", out)], list(counted), out)
+        # The plan: block where the cat steps next; walled in, that only shrinks its pocket.
+        return heard_cells(step, cat)[:1], counted is None
+
+    def play_games(self, games):
+        """Plays `games` games; returns how many were won and how many turns they took."""
+        wins = turns = 0
+        cat, warned = (6, 6), False
         for _ in range(games):
+            walled_in = False
             for _turn in range(70):
-                said = self.key_and_hear(["g"], lambda line: "ряд 11:" in line)
-                text = " ".join(said[next(i for i, line in enumerate(said) if "Чётные ряды" in line):])
-                blocked, cat = heard_board(text)
-                # What was heard is the board itself: the same strategy reading the board directly
-                # would make the same move, so it wins no more than this.
-                names = [self.board.getChildAtIndex(i).name for i in range(121)]
-                self.assertEqual({place(n) for n in names if n.endswith(": занято")}, blocked, f"heard {said}")
-                self.assertEqual([place(n) for n in names if "котик" in n], [cat])
-                target = choose(blocked, cat)
-                if target is None:  # walled in already: any free cell ends it
-                    target = next((r, c) for r in range(1, 12) for c in range(1, 12)
-                                  if (r, c) not in blocked and (r, c) != cat)
-                # Up and down keep the place in the row, so rows first, then places.
-                (row, column), (to_row, to_column) = cat, target
-                keys = ["Home"] + (["Up"] * (row - to_row) if to_row < row else ["Down"] * (to_row - row))
-                keys += ["Left"] * (column - to_column) if to_column < column else ["Right"] * (to_column - column)
-                said = self.key_and_hear(keys + ["Return"], lambda line: "Игра идёт" in line or "игра окончена" in line)
+                targets, walled = self.plan(cat, warned)
+                walled_in = walled_in or walled
+                for row, column in targets:
+                    if (row, column) == cat:
+                        continue
+                    self.key_and_hear([*str(row), "Return", *str(column), "Return"],
+                                      lambda line: line.startswith(f"ряд {row}, место {column}:"))
+                    said = self.key_and_hear(["Return"], lambda line: "Игра идёт" in line or "игра окончена" in line
+                                             or line.strip(" .") == "занято")
+                    if not any(line.strip(" .") == "занято" for line in said):
+                        break
+                turns += 1
                 end = next((line for line in said if "игра окончена" in line), None)
                 if end is not None:
-                    self.assertIn("Новая игра", end, "the end says how to go on")
+                    self.assertIn("Новая игра: F2 или Ввод", end, "the end says how to go on")
+                    if walled_in:
+                        self.assertIn("пойман", end, "a walled-in cat got out")
                     wins += "пойман" in end
-                    self.key_and_hear(["Return"], lambda line: "Новая игра. Игра идёт" in line)
+                    said = self.key_and_hear(["Return"], lambda line: "Новая игра. Игра идёт" in line)
+                    cat, warned = (6, 6), False
                     break
+                state = next(line for line in said if "Игра идёт" in line)
+                cat = tuple(int(n) for n in re.search(r"котик: ряд (\d+), место (\d+)", state).groups())
+                warned = "в шаге от края" in state
             else:
                 self.fail("a game did not end in 70 turns")
-        return wins
+        return wins, turns
 
     def test_games_won_by_ear(self):
         game = self.start_game()
@@ -561,7 +732,11 @@ class PlayByEarTest(OrcaTest):
         # newly focused cell would cut the answer short.
         self.key_and_hear(["Return"], lambda line: re.search(r"ряд \d+, место \d+", line) is not None)
         random = self.play_games(3)
-        print(f"won by ear: {smart} of 3 against the smart cat, {random} of 3 against the random cat", file=sys.stderr)
+        # Every turn's plan was checked to be the one the board itself gives, so the same strategy
+        # reading the board directly wins exactly these games.
+        print(f"won by ear: {smart[0]} of 3 against the smart cat ({smart[1]} turns), {random[0]} of 3 against "
+              f"the random cat ({random[1]} turns); the same plan read from the board: the same moves and wins",
+              file=sys.stderr)
         game.terminate()
         self.assertEqual(game.wait(10), 0)
 
