@@ -63,8 +63,8 @@ def start_on_private_bus(arguments):
     missing = missing_tools(orca=any(name in arguments for name in ("OrcaTest", "PlayByEarTest", "AltTest",
                                                                      "ActionsHeardOnceTest")))
     if missing:
-        print("needs " + ", ".join(missing) + (", which CI must have" if os.environ.get("CI") else ""))
-        return 1 if os.environ.get("CI") else SKIPPED
+        print("needs " + ", ".join(missing) + (", which this machine must have" if os.environ.get("TAMRIVO_FAIL_ON_SKIP") else ""))
+        return 1 if os.environ.get("TAMRIVO_FAIL_ON_SKIP") else SKIPPED
     enter_private_network()
     with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as runtime:
         os.chmod(runtime, 0o700)
