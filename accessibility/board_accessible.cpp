@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QStringList>
 
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -52,10 +51,21 @@ struct Turn {
     CellArray boardAtLastAsk{}; // what it showed then
 };
 
+// A board's turn is kept by a child object of the board, so that it goes when the board goes.
+const char* const TurnRecordName = "tamrivoTurnRecord";
+
+class TurnRecord final : public QObject {
+public:
+    explicit TurnRecord(QObject* board) : QObject(board) { setObjectName(TurnRecordName); }
+    Turn turn;
+};
+
 Turn& TurnOf(const BoardView& board)
 {
-    static QHash<const BoardView*, Turn> turns;
-    return turns[&board];
+    auto* record = static_cast<TurnRecord*>(board.findChild<QObject*>(TurnRecordName, Qt::FindDirectChildrenOnly));
+    // The record is the listener's bookkeeping, not the board's state: made on first need.
+    if (record == nullptr) record = new TurnRecord(const_cast<BoardView*>(&board));
+    return record->turn;
 }
 
 // What the table answers for a row or column off the board: a cell that is nowhere, spans

@@ -5,7 +5,7 @@
 #include "startup/end_at_once.h"
 #include "startup/quoted_text.h"
 #include "startup/scale_settings.h"
-#include "startup/screen_reader_keys.h"
+#include "accessibility/screen_reader_keys.h"
 
 #ifndef _WIN32
 #include "startup/runtime_folder.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs the window tests on the offscreen platform, so they need no display.
 #include "startup/scale_settings.h"
-#include "startup/screen_reader_keys.h"
+#include "accessibility/screen_reader_keys.h"
 
 #include <QTemporaryDir>
 

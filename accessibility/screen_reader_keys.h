@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The application the game runs as: it drops a screen reader's copies of the menu bar's keys.
 #pragma once
 
 #include <QApplication>

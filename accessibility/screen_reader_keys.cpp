@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "startup/screen_reader_keys.h"
+#include "accessibility/screen_reader_keys.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
