@@ -16,6 +16,11 @@ namespace tamrivo {
 
 namespace {
 
+// Why Qt's private connection: Qt 6.4's bridge tells a name change without the new text, and a
+// change that Orca takes for the cell's own must come from the bus name Qt's objects live on.
+// It can go once the oldest Qt the game supports sends the text (6.8 does, Debian 12's 6.4 not);
+// until then a mended Qt turns it off by itself (the probe below), and ScreenReaderTest, which
+// hears each change once with its text, fails if both or neither send it.
 // Where Qt's bridge keeps its objects and its connection: the AT-SPI paths of every Qt
 // program, and the connection name Qt gives the accessibility bus.
 const QString ObjectPathPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
@@ -68,7 +73,7 @@ public:
         if (!Listen(bus)) return;
         held_.push_back(std::move(change));
         // Qt sends nothing while no screen reader has asked for these events; nobody then
-        // needs the held ones either.
+        // needs the held ones either. Two seconds is far longer than Qt takes to send its own.
         QTimer::singleShot(2000, this, [this, count = held_.size()] {
             if (sends == QtSends::NotKnown && held_.size() == count) held_.clear();
         });
