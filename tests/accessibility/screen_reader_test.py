@@ -487,6 +487,16 @@ class ActionsHeardOnceTest(OrcaTest):
             self.assertEqual(sum(phrase in line for line in heard), 1, f"{phrase!r} after {act}: {heard}")
         return heard
 
+    def in_the_menu_bar(self, key):
+        """Alt, then `key` once Orca has read the menu bar, as a listener waits to hear it."""
+        def act():
+            start = len(self.said())
+            subprocess.run(["xdotool", "key", "alt"], env=self.env, check=True, timeout=30)
+            self.assertTrue(pump(lambda: any(re.match(r"Игра\b(?! идёт)", line) for line in self.said()[start:]), 60),
+                            f"after alt Orca did not read the menu bar: {self.said()[start:]}")
+            subprocess.run(["xdotool", "key", key], env=self.env, check=True, timeout=30)
+        return act
+
     def keys_until(self, keys, phrase):
         """Presses `keys` and waits until Orca has said `phrase`; returns what it said."""
         start = len(self.said())
@@ -527,7 +537,7 @@ class ActionsHeardOnceTest(OrcaTest):
         self.heard_once(["F2"], new_game)
         self.said_with(["alt", "Down"], "Заново", "F2")
         self.heard_once(["Return"], new_game)
-        self.heard_once(["alt", "F2"], new_game)
+        self.heard_once(self.in_the_menu_bar("F2"), new_game)
         self.heard_once(["Down"], "ряд 7, место 6: ")  # the keys are back on the board
         self.heard_once(["Up"], "ряд 6, место 6: котик")
         self.heard_once(["alt", "Down", "F2"], new_game)
@@ -550,7 +560,7 @@ class ActionsHeardOnceTest(OrcaTest):
                                                env=self.env, check=True, timeout=30), played, "Игра идёт")
         self.heard_once(["F2"], new_game)
         self.heard_once(["alt", "Down", "Return"], new_game)
-        self.heard_once(["alt", "F2"], new_game)
+        self.heard_once(self.in_the_menu_bar("F2"), new_game)
         self.heard_once(["g"], "Чётные ряды")
         cell = self.free_cell()
         played = cell.name.split(":")[0] + ": занято"
