@@ -2,6 +2,7 @@
 #include "window/board_view.h"
 
 #include "window/cell_widget.h"
+#include "window/screen_ratio_watch.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -145,6 +146,7 @@ void BoardView::showEvent(QShowEvent* event)
     if (QWindow* window = this->window()->windowHandle()) {
         connect(window, &QWindow::screenChanged, this, &BoardView::FollowScreenRatio, Qt::UniqueConnection);
     }
+    FollowScreenRatioChanges(*this->window());
     FollowScreenRatio();
 }
 

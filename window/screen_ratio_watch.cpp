@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#include "window/screen_ratio_watch.h"
+
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QScreen>
+#include <QVersionNumber>
+#include <QWidget>
+#include <QWindow>
+
+#include <vector>
+
+namespace tamrivo {
+
+namespace {
+
+// Qt 6.6 and later change a window's ratio with its screen's and send DevicePixelRatioChange.
+bool QtLeavesTheOldRatio()
+{
+    return QLibraryInfo::version() < QVersionNumber(6, 6) && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Watches the screen the window is on, and the next one when it moves.
+class ScreenRatioWatch final : public QObject {
+public:
+    ScreenRatioWatch(QWidget& window, QWindow& handle) : QObject(&handle), window_(&window), handle_(handle)
+    {
+        setObjectName(QStringLiteral("tamrivoScreenRatioWatch"));
+        connect(&handle_, &QWindow::screenChanged, this, &ScreenRatioWatch::Watch);
+        Watch(handle_.screen());
+    }
+
+private:
+    // A screen's scale reaches Qt as a new geometry (the same pixels make a smaller logical
+    // screen) or a new resolution; either one comes with a new ratio.
+    void Watch(QScreen* screen)
+    {
+        for (const QMetaObject::Connection& connection : screenConnections_) disconnect(connection);
+        screenConnections_.clear();
+        if (screen == nullptr) return;
+        screenConnections_.push_back(connect(screen, &QScreen::geometryChanged, this, &ScreenRatioWatch::Follow));
+        screenConnections_.push_back(connect(screen, &QScreen::physicalDotsPerInchChanged, this, &ScreenRatioWatch::Follow));
+        screenConnections_.push_back(connect(screen, &QScreen::logicalDotsPerInchChanged, this, &ScreenRatioWatch::Follow));
+    }
+
+    // The new platform window asks the screen for its scale as it is made; hiding the window
+    // keeps every widget, and showing it again brings back its size and state.
+    void Follow()
+    {
+        QScreen* screen = handle_.screen();
+        if (window_ == nullptr || screen == nullptr || !window_->isVisible()) return;
+        if (qFuzzyCompare(handle_.devicePixelRatio(), screen->devicePixelRatio())) return;
+        window_->hide();
+        handle_.destroy();
+        window_->show();
+    }
+
+    QPointer<QWidget> window_;
+    QWindow& handle_;
+    std::vector<QMetaObject::Connection> screenConnections_;
+};
+
+}  // namespace
+
+void FollowScreenRatioChanges(QWidget& window)
+{
+    QWindow* handle = window.windowHandle();
+    if (handle == nullptr || !QtLeavesTheOldRatio()) return;
+    if (handle->findChild<ScreenRatioWatch*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) return;
+    new ScreenRatioWatch(window, *handle);
+}
+
+}  // namespace tamrivo
