@@ -223,6 +223,14 @@ std::unique_ptr<QProcess> Session::StartBehind(const Gate& gate) const
     return Started(std::move(process));
 }
 
+std::unique_ptr<QProcess> Session::StartThrough(const QStringList& command) const
+{
+    auto process = Prepared();
+    process->setProgram(command.first());
+    process->setArguments(command.mid(1) << TAMRIVO_PROGRAM);
+    return Started(std::move(process));
+}
+
 std::string Session::FilesLeft() const
 {
     std::string files;
