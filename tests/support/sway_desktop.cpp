@@ -57,7 +57,7 @@ bool SwayDesktop::Available()
     return QFile::exists(plugin);
 }
 
-SwayDesktop::SwayDesktop(double scale) : folder_("/tmp/tamrivo-sway-XXXXXX")
+SwayDesktop::SwayDesktop(TitleBars titleBars) : folder_("/tmp/tamrivo-sway-XXXXXX")
 {
     if (!folder_.isValid()) return;
     const bool asNobody = ::geteuid() == 0;
@@ -65,11 +65,13 @@ SwayDesktop::SwayDesktop(double scale) : folder_("/tmp/tamrivo-sway-XXXXXX")
     QFile config(folder_.filePath("config"));
     if (!config.open(QIODevice::WriteOnly)) return;
     // No bar, wallpaper or Xwayland; "focus" lets an activation token move the focus, where
-    // sway would only mark the window urgent.
+    // sway would only mark the window urgent. "border csd" leaves the title bar to the program,
+    // as GNOME's compositor does.
     config.write("xwayland disable\n"
-                 "output HEADLESS-1 resolution 1920x1200 scale " + QByteArray::number(scale) + "\n"
+                 "output HEADLESS-1 resolution 1920x1200 scale 1\n"
                  "default_border none\n"
                  "focus_on_window_activation focus\n");
+    if (titleBars == TitleBars::Program) config.write("for_window [app_id=\".*\"] border csd\n");
     config.close();
     config.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
 
@@ -185,6 +187,18 @@ QString SwayDesktop::ActivationToken(const QString& appId) const
     const QString tool = QStringLiteral(TAMRIVO_ACTIVATION_TOKEN_TOOL);
     if (tool.isEmpty()) return {};
     return QString::fromLatin1(Run(tool, {appId})).trimmed();
+}
+
+std::unique_ptr<QProcess> SwayDesktop::ClickRepeatedly(QPoint place) const
+{
+    const QString tool = QStringLiteral(TAMRIVO_POINTER_CLICKS_TOOL);
+    if (tool.isEmpty()) return nullptr;
+    auto clicks = std::make_unique<QProcess>();
+    clicks->setProcessEnvironment(ClientEnvironment());
+    clicks->setStandardOutputFile(QProcess::nullDevice());
+    clicks->start(tool, {QString::number(place.x()), QString::number(place.y()), "1920", "1200"});
+    if (!clicks->waitForStarted(5000)) return nullptr;
+    return clicks;
 }
 
 std::unique_ptr<QProcess> SwayDesktop::OpenOtherWindow() const

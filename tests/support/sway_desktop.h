@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -21,8 +22,11 @@ public:
     // sway, swaymsg, grim and Qt's Wayland plugin.
     static bool Available();
 
-    // One output of 1920 x 1200 at `scale`; windows take the focus when they ask with a token.
-    explicit SwayDesktop(double scale = 1);
+    // Who draws a window's title bar: sway draws none, or the program its own.
+    enum class TitleBars { None, Program };
+
+    // One output of 1920 x 1200 at scale 1; windows take the focus when they ask with a token.
+    explicit SwayDesktop(TitleBars titleBars = TitleBars::None);
     ~SwayDesktop();
     SwayDesktop(const SwayDesktop&) = delete;
     SwayDesktop& operator=(const SwayDesktop&) = delete;
@@ -51,6 +55,10 @@ public:
     QImage SettledPicture() const;
     // A token for `appId`, asked for as a launcher asks (activation_token.cpp).
     QString ActivationToken(const QString& appId) const;
+
+    // Clicks at `place` of the output (at scale 1) again and again, with a mouse of its own,
+    // until the process is ended; null if it could not start (tests/support/pointer_clicks.cpp).
+    std::unique_ptr<QProcess> ClickRepeatedly(QPoint place) const;
 
     // Another program's window (weston-flower), which takes the focus; null if none showed.
     std::unique_ptr<QProcess> OpenOtherWindow() const;

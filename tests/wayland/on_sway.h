@@ -14,11 +14,13 @@ namespace tamrivo::testing {
 
 class OnSway : public ::testing::Test {
 protected:
+    explicit OnSway(SwayDesktop::TitleBars titleBars = SwayDesktop::TitleBars::None) : titleBars_(titleBars) {}
+
     void SetUp() override
     {
         NeedOrSkip(SwayDesktop::Available(), "sway, swaymsg, grim and Qt's Wayland plugin (qt6-wayland)");
         if (IsSkipped() || HasFatalFailure()) return;
-        desktop_.emplace();
+        desktop_.emplace(titleBars_);
         ASSERT_TRUE(desktop_->Started()) << "sway did not start";
         session.Unset("QT_QPA_PLATFORM");
         session.Set("WAYLAND_DISPLAY", desktop_->Display());
@@ -29,6 +31,7 @@ protected:
     Session session;
 
 private:
+    SwayDesktop::TitleBars titleBars_;
     std::optional<SwayDesktop> desktop_;
 };
 
