@@ -21,12 +21,14 @@ bool QtLeavesTheOldRatio()
     return QLibraryInfo::version() < QVersionNumber(6, 6) && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+const QString WatchName = QStringLiteral("tamrivoScreenRatioWatch");
+
 // Watches the screen the window is on, and the next one when it moves.
 class ScreenRatioWatch final : public QObject {
 public:
     ScreenRatioWatch(QWidget& window, QWindow& handle) : QObject(&handle), window_(&window), handle_(handle)
     {
-        setObjectName(QStringLiteral("tamrivoScreenRatioWatch"));
+        setObjectName(WatchName);
         connect(&handle_, &QWindow::screenChanged, this, &ScreenRatioWatch::Watch);
         Watch(handle_.screen());
     }
@@ -67,7 +69,7 @@ void FollowScreenRatioChanges(QWidget& window)
 {
     QWindow* handle = window.windowHandle();
     if (handle == nullptr || !QtLeavesTheOldRatio()) return;
-    if (handle->findChild<ScreenRatioWatch*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) return;
+    if (handle->findChild<QObject*>(WatchName, Qt::FindDirectChildrenOnly) != nullptr) return;
     new ScreenRatioWatch(window, *handle);
 }
 
