@@ -223,11 +223,12 @@ std::unique_ptr<QProcess> Session::StartBehind(const Gate& gate) const
     return Started(std::move(process));
 }
 
-std::unique_ptr<QProcess> Session::StartThrough(const QStringList& command) const
+std::unique_ptr<QProcess> Session::StartCopyIn(const QString& folder) const
 {
+    const QString copy = folder + "/tamrivo";
+    EXPECT_TRUE(QFile::exists(copy) || QFile::copy(TAMRIVO_PROGRAM, copy)) << "could not copy the program to " << folder.toStdString();
     auto process = Prepared();
-    process->setProgram(command.first());
-    process->setArguments(command.mid(1) << TAMRIVO_PROGRAM);
+    process->setProgram(copy);
     return Started(std::move(process));
 }
 

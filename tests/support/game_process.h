@@ -89,9 +89,9 @@ public:
     // Started with the ids of another user (needs root).
     std::unique_ptr<QProcess> StartAs(uid_t user) const;
     std::unique_ptr<QProcess> StartBehind(const Gate& gate) const;
-    // Started by `command` (a program and its arguments), which is given the game's path as its
-    // last argument and is to run it: to start the game in a namespace of its own, say.
-    std::unique_ptr<QProcess> StartThrough(const QStringList& command) const;
+    // Started from a copy of the program in `folder`, where a qt.conf beside it tells Qt other
+    // folders of its own.
+    std::unique_ptr<QProcess> StartCopyIn(const QString& folder) const;
 
     // Every file and folder in the user's runtime, home, temporary and working folders, one
     // path a line.

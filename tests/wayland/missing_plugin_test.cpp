@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // A Wayland desktop where Qt has no Wayland plugin: the game's one line says what to install.
-// The plugin is hidden from the game alone, in a mount namespace of its own, where a folder of
-// copies of every other platform plugin covers Qt's.
+// The plugin is hidden from a copy of the game alone: a qt.conf beside the copy gives Qt a plugin
+// folder that holds every plugin of Qt's own but the Wayland platforms.
 #include "tests/support/game_process.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -36,11 +40,21 @@ const Start Starts[] = {
     {"PluginPresentButWaylandAskedWithoutRuntimeFolder", false, "wayland", false},
 };
 
-// sh -c SCRIPT sh PLUGINS GAME: the game, with Qt's platform plugins but the Wayland ones.
-const char* const WithoutWaylandPlugin =
-    "set -e; plugins=$1; hidden=$(mktemp -d); "
-    "for plugin in \"$plugins\"/*; do case ${plugin##*/} in libqwayland*) ;; *) cp \"$plugin\" \"$hidden\" ;; esac; done; "
-    "mount --bind \"$hidden\" \"$plugins\"; exec \"$2\"";
+// Qt's plugin folder again in `folder`, each plugin a link to Qt's own, but for the Wayland
+// platforms; false if it could not be made.
+bool PluginsWithoutWayland(const QString& folder)
+{
+    const QDir qts(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    QDirIterator plugins(qts.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (plugins.hasNext()) {
+        const QString plugin = plugins.next();
+        const QString relative = qts.relativeFilePath(plugin);
+        if (relative.startsWith("platforms/libqwayland")) continue;
+        const QString link = folder + "/" + relative;
+        if (!QDir().mkpath(QFileInfo(link).path()) || !QFile::link(plugin, link)) return false;
+    }
+    return true;
+}
 
 class WaylandWithoutPlugin : public ::testing::TestWithParam<Start> {
 protected:
@@ -62,10 +76,15 @@ TEST_P(WaylandWithoutPlugin, TheOneLineNamesThePackageToInstallWhereItIsMissing)
     }
     // The plugin present, the Wayland start fails for want of the compositor's folder.
     if (!start.pluginHidden) session.Unset("XDG_RUNTIME_DIR");
-    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
-    const QStringList unshare = ::geteuid() == 0 ? QStringList{"unshare", "-m"} : QStringList{"unshare", "-rm"};
-    auto game = start.pluginHidden ? session.StartThrough(unshare + QStringList{"sh", "-c", WithoutWaylandPlugin, "sh", plugins})
-                                   : session.Start();
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    if (start.pluginHidden) {
+        ASSERT_TRUE(PluginsWithoutWayland(copy.filePath("plugins")));
+        QFile conf(copy.filePath("qt.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("[Paths]\nPlugins = " + QFile::encodeName(copy.filePath("plugins")) + "\n");
+    }
+    auto game = start.pluginHidden ? session.StartCopyIn(copy.path()) : session.Start();
     ASSERT_TRUE(Ends(*game, 10000)) << "the game kept running";
     EXPECT_EQ(game->exitStatus(), QProcess::NormalExit) << "the game crashed or aborted";
     EXPECT_EQ(game->exitCode(), 1);

@@ -39,24 +39,43 @@ std::vector<QImage> CellPictures(int width)
     return pictures;
 }
 
-// Cell k's device pixels in `screen`, the board's top-left corner at `origin`.
-QImage CellIn(const QImage& screen, QPoint origin, int k, double scale)
+// Where cell k's picture begins in `screen`, the board's top-left corner at `origin`.
+QPoint CellCorner(QPoint origin, int k, double scale)
 {
     const QRect cell = tamrivo::CellGeometry(k, StartSize.CellWidth, StartSize.CellHeight);
-    const QRect device(origin + QPoint(qRound(cell.x() * scale), qRound(cell.y() * scale)),
-                       QSize(qRound(cell.width() * scale), qRound(cell.height() * scale)));
-    return screen.copy(device);
+    return origin + QPoint(qRound(cell.x() * scale), qRound(cell.y() * scale));
+}
+
+// At a fractional scale a cell's place is a fraction of a pixel off the grid, and the next
+// row's cells, whose pictures are rounded up, cover its last row of pixels: so a cell shows
+// `picture` when all of it but a 2-pixel rim is there, pixel for pixel, within a pixel of
+// `corner`. At whole scales the place is exact.
+bool ShowsPicture(const QImage& screen, QPoint corner, const QImage& picture)
+{
+    constexpr int Rim = 2;
+    const QRect inside = picture.rect().adjusted(Rim, Rim, -Rim, -Rim);
+    const QImage expected = picture.copy(inside);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (screen.copy(inside.translated(corner + QPoint(dx, dy))) == expected) return true;
+        }
+    }
+    return false;
+}
+
+bool ShowsOneOf(const QImage& screen, QPoint corner, const std::vector<QImage>& set)
+{
+    return std::any_of(set.begin(), set.end(), [&](const QImage& picture) { return ShowsPicture(screen, corner, picture); });
 }
 
 // The window fills the output from its top-left corner; the board begins below the menu bar, at
 // the place where the first row's cells show pictures of the set. Nothing if none does.
 std::optional<QPoint> BoardOrigin(const QImage& screen, const std::vector<QImage>& set, double scale)
 {
-    const QImage& free = set.front();
-    for (int y = 0; y < qRound(120 * scale); ++y) {
+    for (int y = 0; y < qRound(120 * scale); y += 2) {
         const QPoint origin(0, y);
         int matching = 0;
-        for (int k = 1; k <= tamrivo::RowLength; ++k) matching += CellIn(screen, origin, k, scale) == free;
+        for (int k = 1; k <= tamrivo::RowLength; ++k) matching += ShowsPicture(screen, CellCorner(origin, k, scale), set.front());
         if (matching >= 3) return origin;
     }
     return std::nullopt;
@@ -69,10 +88,7 @@ int CellsOutsideTheSet(const QImage& screen, const std::vector<QImage>& set, dou
     const std::optional<QPoint> origin = BoardOrigin(pixels, set, scale);
     if (!origin) return tamrivo::CellCount;
     int outside = 0;
-    for (int k = 1; k <= tamrivo::CellCount; ++k) {
-        const QImage cell = CellIn(pixels, *origin, k, scale);
-        outside += std::find(set.begin(), set.end(), cell) == set.end();
-    }
+    for (int k = 1; k <= tamrivo::CellCount; ++k) outside += !ShowsOneOf(pixels, CellCorner(*origin, k, scale), set);
     return outside;
 }
 
