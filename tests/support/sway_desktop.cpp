@@ -182,8 +182,21 @@ QImage SwayDesktop::SettledPicture() const
     return QImage();
 }
 
+// sway 1.8 and later hand what their exec starts a token of their own, the only kind that 1.9
+// and later let move the focus (one from a launcher with the focus and an input event of it);
+// sway 1.7 hands none, but gives the focus for a token that any client asks for.
 QString SwayDesktop::ActivationToken(const QString& appId) const
 {
+    const QString given = folder_.filePath("token");
+    QFile::remove(given);
+    if (Command("exec printf %s \"$XDG_ACTIVATION_TOKEN\" >" + given + ".part && mv " + given + ".part " + given)) {
+        Within(10000, [&] { return QFile::exists(given); });
+        QFile token(given);
+        if (token.open(QIODevice::ReadOnly)) {
+            const QString exec = QString::fromLatin1(token.readAll()).trimmed();
+            if (!exec.isEmpty()) return exec;
+        }
+    }
     const QString tool = QStringLiteral(TAMRIVO_ACTIVATION_TOKEN_TOOL);
     if (tool.isEmpty()) return {};
     return QString::fromLatin1(Run(tool, {appId})).trimmed();

@@ -53,7 +53,8 @@ public:
     bool Command(const QString& command) const;
     // The output's pixels, once two pictures in a row agree; null if they never do.
     QImage SettledPicture() const;
-    // A token for `appId`, asked for as a launcher asks (activation_token.cpp).
+    // A token for `appId` as a launcher gets one: from sway's own exec where it gives one, else
+    // asked for as a launcher asks (activation_token.cpp).
     QString ActivationToken(const QString& appId) const;
 
     // Clicks at `place` of the output (at scale 1) again and again, with a mouse of its own,
