@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/screen_ratio_watch.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -30,7 +31,17 @@ public:
     {
         setObjectName(WatchName);
         connect(&handle_, &QWindow::screenChanged, this, &ScreenRatioWatch::Watch);
+        handle_.installEventFilter(this);
         Watch(handle_.screen());
+    }
+
+protected:
+    // The compositor resizes or repaints the window after a new scale, when the screen's new
+    // ratio is known for certain; the screen's own signal may come before it.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Expose) FollowSoon();
+        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -41,18 +52,30 @@ private:
         for (const QMetaObject::Connection& connection : screenConnections_) disconnect(connection);
         screenConnections_.clear();
         if (screen == nullptr) return;
-        screenConnections_.push_back(connect(screen, &QScreen::geometryChanged, this, &ScreenRatioWatch::Follow));
-        screenConnections_.push_back(connect(screen, &QScreen::physicalDotsPerInchChanged, this, &ScreenRatioWatch::Follow));
-        screenConnections_.push_back(connect(screen, &QScreen::logicalDotsPerInchChanged, this, &ScreenRatioWatch::Follow));
+        screenConnections_.push_back(connect(screen, &QScreen::geometryChanged, this, &ScreenRatioWatch::FollowSoon));
+        screenConnections_.push_back(connect(screen, &QScreen::physicalDotsPerInchChanged, this, &ScreenRatioWatch::FollowSoon));
+        screenConnections_.push_back(connect(screen, &QScreen::logicalDotsPerInchChanged, this, &ScreenRatioWatch::FollowSoon));
+    }
+
+    // Never while the window handles an event of its own: its platform window may go.
+    void FollowSoon()
+    {
+        if (followPending_) return;
+        followPending_ = true;
+        QMetaObject::invokeMethod(this, &ScreenRatioWatch::Follow, Qt::QueuedConnection);
     }
 
     // The new platform window asks the screen for its scale as it is made; hiding the window
-    // keeps every widget, and showing it again brings back its size and state.
+    // keeps every widget, and showing it again brings back its size and state. Once per ratio
+    // of the screen: a platform window that kept another ratio would be made again and again.
     void Follow()
     {
+        followPending_ = false;
         QScreen* screen = handle_.screen();
         if (window_ == nullptr || screen == nullptr || !window_->isVisible()) return;
-        if (qFuzzyCompare(handle_.devicePixelRatio(), screen->devicePixelRatio())) return;
+        const qreal ratio = screen->devicePixelRatio();
+        if (qFuzzyCompare(handle_.devicePixelRatio(), ratio) || qFuzzyCompare(remadeFor_, ratio)) return;
+        remadeFor_ = ratio;
         window_->hide();
         handle_.destroy();
         window_->show();
@@ -61,6 +84,8 @@ private:
     QPointer<QWidget> window_;
     QWindow& handle_;
     std::vector<QMetaObject::Connection> screenConnections_;
+    bool followPending_ = false;
+    qreal remadeFor_ = 0;
 };
 
 }  // namespace

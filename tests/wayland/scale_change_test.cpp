@@ -130,7 +130,11 @@ protected:
         QElapsedTimer timer;
         timer.start();
         int outside = tamrivo::CellCount;
-        while (outside != 0 && timer.elapsed() < timeoutMs) outside = CellsOutsideTheSet(Desktop().SettledPicture(), set, scale);
+        while (outside != 0 && timer.elapsed() < timeoutMs) {
+            const QImage picture = Desktop().SettledPicture();
+            EXPECT_FALSE(picture.isNull()) << "the output's picture never settled";
+            outside = CellsOutsideTheSet(picture, set, scale);
+        }
         return outside;
     }
 };
