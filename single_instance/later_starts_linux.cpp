@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The running copy's side on Linux: it takes the requests that starts of the game refused
-// since leave in the runtime folder or send through the socket, and brings its window forward
-// for each whole request of its own user's.
+// The running copy's side on Linux: it takes the requests that starts of the game refused since
+// send through its socket, and brings its window forward for each whole request of its user's.
 #include "single_instance/single_instance.h"
 
 #include "single_instance/activation_request.h"
 #include "single_instance/bring_forward.h"
-#include "single_instance/runtime_folder_requests.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -19,13 +17,12 @@
 #include <string>
 #include <utility>
 
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-// The event loop watches the runtime folder and the socket; nothing here ever blocks, and a
-// bounded amount is done per wake-up, so that no flood starves the window. Other users'
-// connections are closed unread.
+// The event loop watches the socket; nothing here ever blocks, and a bounded amount is done per
+// wake-up, so that no flood of the user's own processes starves the window. No other user can
+// enter the socket's folder; should one connect all the same (root can), it is closed unread.
 
 namespace tamrivo {
 
@@ -37,7 +34,6 @@ constexpr int MostAcceptedPerWakeUp = 64;
 constexpr std::size_t MostWaitingRequests = 16;
 constexpr auto PatienceWithASilentStart = 2s;
 constexpr auto PauseAfterAFailedAccept = 100ms;  // out of descriptors, say: let it ease
-constexpr auto PauseBetweenLooksInTheFolder = 250ms;  // where it cannot be watched
 
 enum class Reading { Whole, ToCome, Dropped };
 
@@ -163,62 +159,10 @@ private:
     std::deque<QPointer<Request>> waiting_;
 };
 
-// The request files that appear in the runtime folder, as the kernel tells of them (inotify),
-// or found by looking now and then where it cannot.
-class FolderRequests final : public QObject {
-public:
-    FolderRequests(int folder, QWidget& window)
-        : QObject(&window), folder_(folder), window_(window),
-          watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        const std::string path = "/proc/self/fd/" + std::to_string(folder);
-        if (watch_ >= 0 && ::inotify_add_watch(watch_, path.c_str(), IN_MOVED_TO | IN_ONLYDIR) >= 0) {
-            auto* readable = new QSocketNotifier(watch_, QSocketNotifier::Read, this);
-            connect(readable, &QSocketNotifier::activated, this, &FolderRequests::ReadEvents);
-        } else {
-            auto* timer = new QTimer(this);
-            connect(timer, &QTimer::timeout, this, &FolderRequests::TakeAll);
-            timer->start(PauseBetweenLooksInTheFolder);
-        }
-        TakeAll();  // the requests left before the window was there
-    }
-    ~FolderRequests() override
-    {
-        if (watch_ >= 0) ::close(watch_);
-    }
-
-private:
-    void TakeAll()
-    {
-        for (const std::string& request : TakeAllRequests(folder_)) Answer(window_, request);
-    }
-
-    // One buffer's worth per wake-up, so that a flood of files cannot starve the window.
-    void ReadEvents()
-    {
-        alignas(inotify_event) char events[4096];
-        const ssize_t length = ::read(watch_, events, sizeof events);
-        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if ((event->mask & IN_Q_OVERFLOW) != 0) {
-                TakeAll();
-            } else if (event->len > 0 && IsRequestName(event->name)) {
-                if (const auto request = TakeRequest(folder_, event->name)) Answer(window_, *request);
-            }
-        }
-    }
-
-    int folder_;
-    QWidget& window_;
-    int watch_;
-};
-
 }  // namespace
 
 void SingleInstance::BringForwardOnLaterStarts(QWidget& window)
 {
-    if (runtimeFolder_ != NotHeld && lock_ != NotHeld) new FolderRequests(static_cast<int>(runtimeFolder_), window);
     if (held_ != NotHeld) new LaterStarts(static_cast<int>(held_), window);
 }
 

@@ -21,7 +21,8 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // False only when a live copy of the same user already runs; that copy is then asked to
-    // bring its window forward, without waiting for it to do so. When the check cannot be made
+    // bring its window forward, without waiting for it to do so (a start that cannot ask it
+    // says why in one line). When the check cannot be made
     // at all the answer is true: a failed check must never keep the player out. After a true
     // answer the mark is ours until this object or the process ends, however it ends.
     bool TryAcquire();
@@ -32,16 +33,16 @@ public:
     // end before this object does.
     void BringForwardOnLaterStarts(QWidget& window);
 
-    // Removes the lock's file in the runtime folder, for a program that ends at once and so runs
-    // no destructor (the kernel lets go of the lock itself). Safe in a signal handler.
+    // Removes the lock's and the socket's files (and the folder made for them, if there is one),
+    // for a program that ends at once and so runs no destructor (the kernel lets go of the lock
+    // itself). Safe in a signal handler.
     static void ForgetLockFile() noexcept;
 
 private:
-    // NotHeld until TryAcquire takes it. On Linux: the socket listening on the abstract name
-    // (held_), the runtime folder and the lock in it. On Windows the mutex (held_) alone.
+    // NotHeld until TryAcquire takes it. On Linux: the socket that later starts connect to
+    // (held_) and the lock beside it (lock_). On Windows the mutex (held_) alone.
     static constexpr std::intptr_t NotHeld = -1;
     std::intptr_t held_ = NotHeld;
-    std::intptr_t runtimeFolder_ = NotHeld;
     std::intptr_t lock_ = NotHeld;
 };
 

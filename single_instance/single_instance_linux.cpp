@@ -3,38 +3,30 @@
 #include "single_instance/single_instance.h"
 
 #include "single_instance/activation_request.h"
-#include "single_instance/runtime_folder_requests.h"
+#include "single_instance/meeting_folder_linux.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
-#include <linux/sock_diag.h>
-#include <linux/unix_diag.h>
-#include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-// A running copy holds two things the kernel lets go of when it ends, however it ends: a lock
-// on a file in the user's own runtime folder, which no other user can reach, and a listening
-// socket on an abstract name, which every start of this user's finds whatever its environment
-// says. A start is refused when either belongs to a copy of this user's; it then leaves its
-// request to come forward in the runtime folder, or sends it through the socket.
+// The running copy holds a lock on a file in a folder that no other user may enter, and listens
+// on a socket beside it. A later start that finds the lock held connects to the socket, sends
+// its request to come forward and ends. The kernel lets go of the lock when the copy ends,
+// however it ends; the files are removed by the copy itself or replaced by the next one.
 
 namespace tamrivo {
 
@@ -43,8 +35,11 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
 
-constexpr auto PatienceWithARefusingName = 500ms;  // a copy between its bind() and listen()
-constexpr auto PatienceWithAFullQueue = 250ms;     // a flood, or a frozen copy
+constexpr char LockFile[] = "tamrivo.lock";
+constexpr char SocketFile[] = "tamrivo.socket";
+// A copy between its lock and its listen(), or in the moment of letting go of both.
+constexpr auto PatienceWithACopyOnItsWay = 500ms;
+constexpr auto PatienceWithAFullQueue = 250ms;  // a flood of this user's own, or a frozen copy
 constexpr auto PauseBeforeTryingAgain = 1ms;
 
 class Descriptor {
@@ -76,41 +71,26 @@ private:
     int fd_ = -1;
 };
 
-struct Address {
-    sockaddr_un address{};
-    socklen_t length = 0;
+// The meeting folder of the copy that runs here, for ForgetLockFile; its `folder` is -1 while
+// this copy holds no lock.
+MeetingFolder held;
+volatile std::sig_atomic_t holding = 0;
 
-    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address); }
-    // The name as the kernel keeps it: sun_path's bytes, with the abstract name's leading 0.
-    std::string_view Name() const { return {address.sun_path, length - offsetof(sockaddr_un, sun_path)}; }
-};
-
-Address Made(std::string_view path, bool abstract)
+void Say(const std::string& what)
 {
-    Address made;
-    made.address.sun_family = AF_UNIX;
-    const std::size_t at = abstract ? 1 : 0;
-    if (at + path.size() >= sizeof made.address.sun_path) return made;
-    std::memcpy(made.address.sun_path + at, path.data(), path.size());
-    made.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + at + path.size());
-    return made;
+    const std::string line = "tamrivo: " + what + "\n";
+    std::fputs(line.c_str(), stderr);
 }
 
-Address AbstractNameForThisUser() { return Made("tamrivo-" + std::to_string(::geteuid()), true); }
-
-// The session's runtime folder, when no other user may enter it: this user's, with no access for
-// anyone else. Otherwise there is none to use (ssh, sudo -u and cron often give none).
-Descriptor OpenPrivateRuntimeFolder()
+// The folder's entry `name` through the open folder, so that the folder checked is the one used.
+bool SocketAddress(int folder, const char* name, sockaddr_un& address, socklen_t& length)
 {
-    const char* path = std::getenv("XDG_RUNTIME_DIR");
-    if (path == nullptr || *path == '\0') return {};
-    Descriptor folder(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat info {};
-    if (!folder || ::fstat(folder.Get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 077) != 0) {
-        return {};
-    }
-    return folder;
+    address = {};
+    address.sun_family = AF_UNIX;
+    const int size = std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", folder, name);
+    if (size <= 0 || static_cast<std::size_t>(size) >= sizeof address.sun_path) return false;
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<std::size_t>(size) + 1);
+    return true;
 }
 
 bool NamesFile(int folder, const char* name, const struct stat& file)
@@ -120,196 +100,174 @@ bool NamesFile(int folder, const char* name, const struct stat& file)
            named.st_ino == file.st_ino;
 }
 
-constexpr char LockFile[] = "tamrivo.lock";
+// Something of this user's own other than a plain file under our name (a folder, a link, a FIFO,
+// a socket) is removed, so that nothing odd stays to spoil the check.
+void RemoveIfOdd(int folder, const char* name)
+{
+    struct stat named {};
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(named.st_mode)) return;
+    ::unlinkat(folder, name, S_ISDIR(named.st_mode) ? AT_REMOVEDIR : 0);
+}
 
-enum class Lock { Taken, HeldByAnotherCopy, Unavailable };
+enum class Lock { Taken, HeldByAnotherCopy, FolderGone, Unavailable };
 
 // The copy that holds the lock removes its file before it lets go, so a lock won on a file that
 // is no longer there is no lock: then the file there now is tried.
-Lock TakeLock(int folder, Descriptor& lock)
+Lock TakeLock(int folder, Descriptor& lock, int& error)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         Descriptor file(::openat(folder, LockFile, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        error = errno;
+        if (!file && error == ENOENT) return Lock::FolderGone;  // a made folder removed by its last copy
         struct stat opened {};
-        if (!file || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Lock::Unavailable;
+        if (!file || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            if (!file && error != ELOOP && error != EISDIR && error != ENXIO) return Lock::Unavailable;
+            RemoveIfOdd(folder, LockFile);
+            continue;
+        }
         const bool won = ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0;
-        if (!won && errno != EWOULDBLOCK) return Lock::Unavailable;
+        error = errno;
+        if (!won && error != EWOULDBLOCK) return Lock::Unavailable;
         if (NamesFile(folder, LockFile, opened)) {
             if (!won) return Lock::HeldByAnotherCopy;
             lock = std::move(file);
             return Lock::Taken;
         }
     }
-    return Lock::Unavailable;
+    return Lock::Unavailable;  // something under the lock's name that cannot be removed
 }
 
-// The runtime folder whose lock this copy holds, for ForgetLockFile; -1 while it holds none.
-volatile std::sig_atomic_t lockFolder = -1;
-
-void LetGoOfLock(int folder, int lock)
+// Non-blocking, so that the event loop's accepting never waits. Whatever is under the socket's
+// name is left from a copy that ended: the lock says that no copy uses it now.
+Descriptor Listen(int folder, int& error)
 {
-    lockFolder = -1;
-    ::unlinkat(folder, LockFile, 0);
-    ::close(lock);
+    sockaddr_un address{};
+    socklen_t length = 0;
+    ::unlinkat(folder, SocketFile, 0);
+    RemoveIfOdd(folder, SocketFile);
+    Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener || !SocketAddress(folder, SocketFile, address, length) ||
+        ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        ::listen(listener.Get(), SOMAXCONN) != 0) {
+        error = errno;
+        return {};
+    }
+    return listener;
 }
 
-enum class Holder { SameUser, OtherUser, NotListening, QueueFull, Unknown };
+enum class Reach { Asked, NotListening, Failed };
 
-// Connects to whoever listens at `address`, waiting up to `patience` for room in a full queue:
-// the running copy accepts all the time, so a start finds room between a flood's connections.
-// On SameUser, `connection` is connected to a copy of this user's.
-Holder Knock(const Address& address, Descriptor& connection, std::chrono::milliseconds patience)
+// Connects to the running copy's socket, waiting up to PatienceWithAFullQueue for room in its
+// queue, and sends the request without waiting: a few hundred bytes at most, which a fresh
+// connection's buffer takes whole at once.
+Reach AskToComeForward(int folder, int& error)
 {
-    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const timeval timeout{0, static_cast<suseconds_t>(std::chrono::microseconds(patience).count())};
-    if (!fd || ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) return Holder::Unknown;
+    sockaddr_un address{};
+    socklen_t length = 0;
+    Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const timeval patience{0, static_cast<suseconds_t>(std::chrono::microseconds(PatienceWithAFullQueue).count())};
+    if (!connection || !SocketAddress(folder, SocketFile, address, length) ||
+        ::setsockopt(connection.Get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience) != 0) {
+        error = errno;
+        return Reach::Failed;
+    }
     int connected = 0;
     do {
-        connected = ::connect(fd.Get(), address.Get(), address.length);
+        connected = ::connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), length);
     } while (connected != 0 && errno == EINTR);
-    if (connected != 0) {
-        if (errno == ECONNREFUSED || errno == ENOENT) return Holder::NotListening;
-        return errno == EAGAIN ? Holder::QueueFull : Holder::Unknown;
-    }
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials) {
-        return Holder::Unknown;
-    }
-    if (credentials.uid != ::geteuid()) return Holder::OtherUser;
-    connection = std::move(fd);
-    return Holder::SameUser;
-}
-
-// Whose is the socket listening on `name`, asked of the kernel's socket table (sock_diag), which
-// gives each socket's exact name and owner: no connection, and nothing a name could forge.
-Holder ListenerOwner(const Address& name)
-{
-    const Descriptor table(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (!table) return Holder::Unknown;
-    struct {
-        nlmsghdr header;
-        unix_diag_req request;
-    } ask{};
-    ask.header.nlmsg_len = sizeof ask;
-    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    ask.request.sdiag_family = AF_UNIX;
-    ask.request.udiag_states = 1U << TCP_LISTEN;
-    ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_UID;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(table.Get(), &ask, sizeof ask, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
-        static_cast<ssize_t>(sizeof ask)) {
-        return Holder::Unknown;
-    }
-    alignas(nlmsghdr) char answer[65536];  // no dump part is larger
-    for (;;) {
-        ssize_t left = ::recv(table.Get(), answer, sizeof answer, 0);
-        if (left < 0 && errno == EINTR) continue;
-        if (left <= 0) return Holder::Unknown;
-        for (auto* part = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(part, left); part = NLMSG_NEXT(part, left)) {
-            if (part->nlmsg_type == NLMSG_DONE) return Holder::NotListening;
-            if (part->nlmsg_type != SOCK_DIAG_BY_FAMILY) return Holder::Unknown;
-            const auto* socket = static_cast<const unix_diag_msg*>(NLMSG_DATA(part));
-            auto attributesLeft = static_cast<int>(part->nlmsg_len - NLMSG_LENGTH(sizeof *socket));
-            bool named = false;
-            std::optional<std::uint32_t> owner;
-            for (auto* attribute = reinterpret_cast<rtattr*>(const_cast<unix_diag_msg*>(socket) + 1);
-                 RTA_OK(attribute, attributesLeft); attribute = RTA_NEXT(attribute, attributesLeft)) {
-                const std::string_view data(static_cast<const char*>(RTA_DATA(attribute)), RTA_PAYLOAD(attribute));
-                if (attribute->rta_type == UNIX_DIAG_NAME) named = data == name.Name();
-                if (attribute->rta_type == UNIX_DIAG_UID && data.size() == sizeof(std::uint32_t)) {
-                    std::uint32_t uid = 0;
-                    std::memcpy(&uid, data.data(), sizeof uid);
-                    owner = uid;
-                }
-            }
-            if (!named || socket->udiag_state != TCP_LISTEN) continue;
-            if (!owner) return Holder::Unknown;  // a kernel older than 5.3 does not say
-            return *owner == ::geteuid() ? Holder::SameUser : Holder::OtherUser;
-        }
-    }
-}
-
-// Never waits: the request is a few hundred bytes at most, and a fresh connection's buffer
-// takes far more, so it goes in whole at once or not at all.
-void AskToComeForward(const Descriptor& connection)
-{
+    error = errno;
+    if (connected != 0) return error == ENOENT || error == ECONNREFUSED ? Reach::NotListening : Reach::Failed;
     const std::string request = Encode(ActivationRequestFromEnvironment());
-    [[maybe_unused]] const ssize_t sent =
-        ::send(connection.Get(), request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t sent = ::send(connection.Get(), request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    error = errno;
+    return sent == static_cast<ssize_t>(request.size()) ? Reach::Asked : Reach::Failed;
 }
 
-enum class Name { Taken, HeldByAnotherCopy, NotTaken };
-
-// Anyone may bind any abstract name, so only a listener of this user's refuses the start; another
-// user's, or a socket of this user's that never listens, is passed by.
-Name TakeAbstractName(Descriptor& listener)
+void LetGo(int listener, int lock)
 {
-    const Address name = AbstractNameForThisUser();
-    const auto giveUpOnARefusingName = steady_clock::now() + PatienceWithARefusingName;
-    for (;;) {
-        // Non-blocking, so that the event loop's accepting never waits.
-        Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (!fd) return Name::NotTaken;
-        if (::bind(fd.Get(), name.Get(), name.length) == 0) {
-            if (::listen(fd.Get(), SOMAXCONN) != 0) return Name::NotTaken;
-            listener = std::move(fd);
-            return Name::Taken;
-        }
-        if (errno != EADDRINUSE) return Name::NotTaken;
-        Descriptor connection;
-        Holder holder = Knock(name, connection, PatienceWithAFullQueue);
-        if (holder == Holder::SameUser) AskToComeForward(connection);
-        if (holder == Holder::QueueFull) holder = ListenerOwner(name);
-        if (holder == Holder::SameUser) return Name::HeldByAnotherCopy;
-        if (holder != Holder::NotListening || steady_clock::now() >= giveUpOnARefusingName) return Name::NotTaken;
-        std::this_thread::sleep_for(PauseBeforeTryingAgain);
-    }
+    SingleInstance::ForgetLockFile();
+    if (listener >= 0) ::close(listener);
+    ::close(lock);
+    CloseMeetingFolder(held);
 }
+
+// The termination signals wait while the check runs, so that none ends the start between making
+// the folder or the lock's file and its being known to ForgetLockFile.
+class QuitSignalsHeldBack {
+public:
+    QuitSignalsHeldBack()
+    {
+        sigset_t quit;
+        sigemptyset(&quit);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&quit, signal);
+        pthread_sigmask(SIG_BLOCK, &quit, &before_);
+    }
+    ~QuitSignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    QuitSignalsHeldBack(const QuitSignalsHeldBack&) = delete;
+    QuitSignalsHeldBack& operator=(const QuitSignalsHeldBack&) = delete;
+
+private:
+    sigset_t before_{};
+};
 
 }  // namespace
 
 SingleInstance::~SingleInstance()
 {
-    // The other way round from TryAcquire.
-    if (held_ != NotHeld) ::close(static_cast<int>(held_));
-    if (lock_ != NotHeld) LetGoOfLock(static_cast<int>(runtimeFolder_), static_cast<int>(lock_));
-    if (runtimeFolder_ != NotHeld) ::close(static_cast<int>(runtimeFolder_));
+    if (lock_ != NotHeld) LetGo(static_cast<int>(held_), static_cast<int>(lock_));
 }
 
 bool SingleInstance::TryAcquire()
 {
-    Descriptor folder = OpenPrivateRuntimeFolder();
-    Descriptor lock;
-    if (folder) {
-        const Lock taken = TakeLock(folder.Get(), lock);
+    const QuitSignalsHeldBack heldBack;
+    const auto giveUp = steady_clock::now() + PatienceWithACopyOnItsWay;
+    for (;;) {
+        std::string whyNot;
+        MeetingFolder meeting = OpenMeetingFolder(whyNot);
+        if (meeting.folder < 0) {
+            // A failed check must never keep the player out.
+            Say(whyNot + "; the game starts without looking for a running copy");
+            return true;
+        }
+        Descriptor lock;
+        int error = 0;
+        const Lock taken = TakeLock(meeting.folder, lock, error);
+        if (taken == Lock::Taken) {
+            Descriptor listener = Listen(meeting.folder, error);
+            if (!listener) Say(std::string("later starts cannot reach the game (") + std::strerror(error) + ")");
+            held = meeting;
+            holding = 1;
+            held_ = listener ? listener.Release() : NotHeld;
+            lock_ = lock.Release();
+            return true;
+        }
+        Reach reach = Reach::Failed;
+        if (taken == Lock::HeldByAnotherCopy) reach = AskToComeForward(meeting.folder, error);
+        if (taken == Lock::Unavailable) RemoveMadeFolder(meeting);
+        CloseMeetingFolder(meeting);
+        if (reach == Reach::Asked) return false;
+        const bool onItsWay = taken == Lock::FolderGone || reach == Reach::NotListening;
+        if (onItsWay && steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(PauseBeforeTryingAgain);
+            continue;
+        }
         if (taken == Lock::HeldByAnotherCopy) {
-            LeaveRequest(folder.Get(), Encode(ActivationRequestFromEnvironment()));
+            Say(std::string("the game already runs, but cannot be asked to come forward (") + std::strerror(error) + ")");
             return false;
         }
-        if (taken == Lock::Unavailable) folder = Descriptor();
+        Say(std::string("no lock for the one running copy (") + std::strerror(error) +
+            "); the game starts without looking for a running copy");
+        return true;
     }
-    Descriptor name;
-    if (TakeAbstractName(name) == Name::HeldByAnotherCopy) {
-        if (lock) LetGoOfLock(folder.Get(), lock.Release());
-        return false;
-    }
-    // Whatever could not be had, the game starts: a failed check must never keep the player out.
-    if (name) held_ = name.Release();
-    if (lock) {
-        TakeAllRequests(folder.Get(), true);  // left for a copy that has ended
-        lock_ = lock.Release();
-        runtimeFolder_ = folder.Release();
-        lockFolder = static_cast<int>(runtimeFolder_);
-    }
-    return true;
 }
 
 void SingleInstance::ForgetLockFile() noexcept
 {
-    if (const int folder = lockFolder; folder >= 0) ::unlinkat(folder, LockFile, 0);
+    if (!holding) return;
+    holding = 0;
+    ::unlinkat(held.folder, SocketFile, 0);
+    ::unlinkat(held.folder, LockFile, 0);
+    RemoveMadeFolder(held);
 }
 
 }  // namespace tamrivo

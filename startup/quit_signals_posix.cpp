@@ -38,6 +38,15 @@ void OnSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
+// A signal that the program was started with ignored stays ignored: nohup and a shell's
+// background jobs ask so for SIGHUP and SIGINT, which the game must outlive.
+bool IgnoredSinceTheStart(int signal)
+{
+    struct sigaction inherited {};
+    return (signal == SIGHUP || signal == SIGINT) && sigaction(signal, nullptr, &inherited) == 0 &&
+           inherited.sa_handler == SIG_IGN;
+}
+
 void SetHandler(void (*handler)(int))
 {
     struct sigaction action {};
@@ -46,7 +55,9 @@ void SetHandler(void (*handler)(int))
     // Each handler runs with all three held back, so two of them never run at once.
     for (int signal : QuitSignalNumbers) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (int signal : QuitSignalNumbers) sigaction(signal, &action, nullptr);
+    for (int signal : QuitSignalNumbers) {
+        if (handler == SIG_IGN || !IgnoredSinceTheStart(signal)) sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // else that knocks at the game's door moves it or lets a second copy run.
 #include "tests/support/game_process.h"
 #include "single_instance/activation_request.h"
+#include "tests/single_instance/full_folder.h"
 #include "tests/single_instance/intruder.h"
 #include "tests/support/x_desktop.h"
 
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -25,13 +28,14 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-using tamrivo::testing::ConnectToTheMark;
 using tamrivo::testing::Desktop;
 using tamrivo::testing::Ends;
 using tamrivo::testing::HoldsTheMark;
@@ -43,7 +47,6 @@ using tamrivo::testing::Session;
 constexpr int MostMsForARefusedStart = 500;  // "well under a second", on a busy machine too
 constexpr int MostMsToComeForward = 1000;
 
-// The game's one-copy name, to knock on as others do.
 // The user who plays: the test's own, also in a child that acts as another user.
 const uid_t Player = ::geteuid();
 
@@ -90,6 +93,8 @@ protected:
         ASSERT_TRUE(desktop_->Started()) << "Xvfb or openbox did not start";
         session.Set("DISPLAY", desktop_->Display());
         session.Set("QT_QPA_PLATFORM", "xcb");
+        BeforeTheGameStarts();
+        if (IsSkipped() || HasFatalFailure()) return;
         game_ = session.Start();
         const std::vector<xcb_window_t> windows = Desk().WindowsOf(game_->processId());
         ASSERT_EQ(windows.size(), 1u) << "the game showed no window, or more than one; it "
@@ -114,7 +119,21 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("?");
     }
 
+    // What a test changes of the session, or puts in its folders, before the game starts.
+    virtual void BeforeTheGameStarts() {}
+
     Desktop& Desk() { return *desktop_; }
+    // Where the game's lock and socket lie.
+    QString Folder() const { return tamrivo::testing::OneCopyFolder(game_->processEnvironment()); }
+    // The game's processor time so far, in milliseconds.
+    long CpuMs() const
+    {
+        QFile stat(QString("/proc/%1/stat").arg(game_->processId()));
+        if (!stat.open(QIODevice::ReadOnly)) return -1;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return (fields.value(11).toLong() + fields.value(12).toLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
+    }
     QProcess& Game() { return *game_; }
     pid_t GamePid() const { return static_cast<pid_t>(game_->processId()); }
     xcb_window_t Window() const { return window_; }
@@ -257,8 +276,7 @@ TEST_F(BringForward, AFrozenGameNeitherHoldsUpALaterStartNorLetsItThrough)
 }
 
 // A descriptor kept for each start would use up what the game may open: with few to spare,
-// a few hundred starts then leave the game unable to take the next one. Half the starts leave
-// their request in the runtime folder, half have none and send it through the socket.
+// a few hundred starts then leave the game unable to take the next one.
 TEST_F(BringForward, AfterHundredsOfRefusedStartsTheGameStillAnswers)
 {
     constexpr int Starts = 400;
@@ -272,28 +290,16 @@ TEST_F(BringForward, AfterHundredsOfRefusedStartsTheGameStillAnswers)
 
     for (int started = 0; started < Starts; started += AtATime) {
         std::vector<std::unique_ptr<QProcess>> copies;
-        for (int i = 0; i < AtATime; ++i) {
-            if (i % 2 == 0) {
-                session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
-            } else {
-                session.Unset("XDG_RUNTIME_DIR");
-            }
-            copies.push_back(session.Start());
-        }
+        for (int i = 0; i < AtATime; ++i) copies.push_back(session.Start());
         for (auto& copy : copies) {
             ASSERT_TRUE(Ends(*copy)) << "start " << started << " ran a second copy";
             ASSERT_EQ(copy->exitCode(), 0);
         }
     }
     EXPECT_TRUE(HoldsTheMark(Game(), 0));
-    for (const bool runtimeFolder : {true, false}) {
-        SCOPED_TRACE(runtimeFolder ? "a start with the runtime folder" : "a start without one");
-        if (runtimeFolder) session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
-        if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
-        MinimiseTheGame();
-        if (HasFatalFailure()) return;
-        StartAgainAndExpectItForward(session);
-    }
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+    StartAgainAndExpectItForward(session);
 }
 
 
@@ -320,16 +326,25 @@ const Knock Knocks[] = {
     {"AnEndlessStream", false, std::string(4096, 'x'), true, true},
 };
 
-// System calls only, so that it may run in a child forked from the threaded test program.
-void KnockOnTheDoor(const Knock& row, const std::atomic<bool>& stop)
+// System calls only, so that it may run in a child forked from the threaded test program. The
+// connection's errno if it could not be made, else 0.
+int KnockOnTheDoor(const Knock& row, const std::string& socket, const std::atomic<bool>& stop)
 {
-    const int connection = ConnectToTheMark(Player);
-    if (connection < 0) return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(connection);
+        return error;
+    }
     do {
         if (::send(connection, row.bytes.data(), row.bytes.size(), MSG_NOSIGNAL) < 0) break;
     } while (row.endless && !stop);
     while (row.heldOpen && !stop) ::usleep(10 * 1000);
     ::close(connection);
+    return 0;
 }
 
 class AKnock : public OnDesktop, public ::testing::WithParamInterface<Knock> {};
@@ -344,26 +359,31 @@ TEST_P(AKnock, IsIgnoredAndTheGameKeepsAnswering)
 
     std::atomic<bool> stop = false;
     std::thread knocker;
+    const std::string socket = (Folder() + "/tamrivo.socket").toStdString();
     const ChildProcess child(row.anotherUser ? ::fork() : 0);
     if (row.anotherUser) {
         if (child.pid == 0) {
             if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(1);
-            KnockOnTheDoor(row, stop);
-            ::_exit(0);
+            ::_exit(KnockOnTheDoor(row, socket, stop) == EACCES ? 0 : 2);
         }
         ASSERT_GT(child.pid, 0);
+        // Another user cannot even enter the folder where the socket lies.
+        int status = -1;
+        ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+        child.ended = true;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user reached the game's socket";
     } else {
-        knocker = std::thread([&row, &stop] { KnockOnTheDoor(row, stop); });
+        knocker = std::thread([&row, &socket, &stop] { KnockOnTheDoor(row, socket, stop); });
     }
 
     EXPECT_FALSE(Desk().Within(500, [&] { return !Desk().IsMinimised(Window()); })) << "the knock moved the game";
-    // While the knock goes on, a real later start is answered at once: one that leaves its
-    // request in the runtime folder, and one without a runtime folder that knocks as well.
-    StartAgainAndExpectItForward(session);
-    MinimiseTheGame();
-    if (HasFatalFailure()) return;
-    session.Unset("XDG_RUNTIME_DIR");
-    StartAgainAndExpectItForward(session);
+    // While the knock goes on, real later starts are answered at once.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        StartAgainAndExpectItForward(session);
+        MinimiseTheGame();
+        if (HasFatalFailure()) return;
+    }
     stop = true;
     if (knocker.joinable()) knocker.join();
     EXPECT_EQ(Game().state(), QProcess::Running);
@@ -372,8 +392,9 @@ TEST_P(AKnock, IsIgnoredAndTheGameKeepsAnswering)
 INSTANTIATE_TEST_SUITE_P(BringForward, AKnock, ::testing::ValuesIn(Knocks),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Another user floods the game's name with connections, as fast as one process can, closing
-// each at once or holding thousands open; the game may be frozen by its player meanwhile.
+// Another user floods the game's socket with connections, as fast as one process can, closing
+// each at once or holding thousands open; the game may be frozen by its player meanwhile. Not
+// one of them is made: the socket lies in a folder that no other user may enter.
 struct Flood {
     const char* name;
     bool heldOpen;
@@ -391,18 +412,23 @@ const Flood Floods[] = {
 
 constexpr int MostHeldOpen = 6000;  // more than the longest listen queue, 4096
 
-// Floods until killed; writes a byte to `ready` once the queue has been found full, or once
-// as many connections as the queue holds were made. System calls only (a forked child).
-[[noreturn]] void FloodTheName(const Flood& row, int ready)
+// Floods until killed; writes '!' to `ready` once 4096 tries were made and none was let in,
+// '+' if any was. System calls only (a forked child).
+[[noreturn]] void FloodTheSocket(const Flood& row, const std::string& socket, int ready)
 {
     static int held[MostHeldOpen];
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
     int count = 0;
-    bool told = false;
+    bool reached = false;
     for (long attempts = 1;; ++attempts) {
-        const int fd = ConnectToTheMark(Player, true);
-        const bool queueFull = fd < 0;
-        if (fd >= 0 && !row.heldOpen) ::close(fd);
-        if (fd >= 0 && row.heldOpen) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const bool made = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        reached = reached || made;
+        if (!made || !row.heldOpen) {
+            ::close(fd);
+        } else {
             if (count == MostHeldOpen) {
                 ::close(held[0]);
                 ::memmove(held, held + 1, sizeof held - sizeof held[0]);
@@ -410,9 +436,7 @@ constexpr int MostHeldOpen = 6000;  // more than the longest listen queue, 4096
             }
             held[count++] = fd;
         }
-        if (!told && (queueFull || attempts >= 4096)) {
-            told = ::write(ready, "!", 1) == 1;
-        }
+        if (attempts == 4096 && ::write(ready, reached ? "+" : "!", 1) != 1) ::_exit(3);
     }
 }
 
@@ -429,11 +453,12 @@ TEST_P(AFlood, OfAnotherUsersConnectionsNeverLetsASecondCopyRun)
 
     int ready[2];
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const std::string socket = (Folder() + "/tamrivo.socket").toStdString();
     const ChildProcess flooder(::fork());
     if (flooder.pid == 0) {
         const rlimit enough{MostHeldOpen + 64, MostHeldOpen + 64};
         if (::setrlimit(RLIMIT_NOFILE, &enough) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(1);
-        FloodTheName(row, ready[1]);
+        FloodTheSocket(row, socket, ready[1]);
     }
     ASSERT_GT(flooder.pid, 0);
     ::close(ready[1]);
@@ -441,19 +466,13 @@ TEST_P(AFlood, OfAnotherUsersConnectionsNeverLetsASecondCopyRun)
     const bool flooding = ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
     ASSERT_TRUE(flooding) << "the flood did not get going";
+    EXPECT_EQ(byte, '!') << "another user's connection was let in";
 
-    // Half of them without a runtime folder, so that only the flooded socket can refuse them.
     for (int start = 0; start < 20; ++start) {
-        if (start % 2 == 0) {
-            session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
-        } else {
-            session.Unset("XDG_RUNTIME_DIR");
-        }
         auto later = session.Start();
         ASSERT_TRUE(Ends(*later, 3000)) << "start " << start << " during the flood ran a second copy";
         EXPECT_EQ(later->exitCode(), 0);
     }
-    session.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
     flooder.End();
 
     // After the flood the game plays on, and answers; first the starts made during the flood
@@ -474,25 +493,45 @@ INSTANTIATE_TEST_SUITE_P(BringForward, AFlood, ::testing::ValuesIn(Floods),
 
 namespace {
 
-// Four processes connect and close as fast as they can on the game's socket, the one way in
-// that they can reach (the runtime folder holds none). Meanwhile the player starts the game
-// again, with the runtime folder or without one.
+// Four processes connect and close as fast as they can on the game's socket, as another user
+// (who cannot reach it) or as the player's own. Meanwhile the player starts the game again,
+// with the game and its later starts in the runtime folder, or both without one.
 struct ConnectionFlood {
     const char* name;
     bool anotherUser;
-    bool laterStartsHaveTheRuntimeFolder;
+    bool runtimeFolder;
 };
 
 void PrintTo(const ConnectionFlood& row, std::ostream* out) { *out << row.name; }
 
 const ConnectionFlood ConnectionFloods[] = {
     {"OfAnotherUser", true, true},
-    {"OfAnotherUserWithLaterStartsWithoutRuntimeFolder", true, false},
+    {"OfAnotherUserWithoutRuntimeFolder", true, false},
     {"OfThisUser", false, true},
-    {"OfThisUserWithLaterStartsWithoutRuntimeFolder", false, false},
+    {"OfThisUserWithoutRuntimeFolder", false, false},
 };
 
-class AConnectionFlood : public OnDesktop, public ::testing::WithParamInterface<ConnectionFlood> {};
+// Every file and folder the game keeps while it runs: its lock and its socket, and the folder
+// made for them where there is no runtime folder.
+std::string FilesOfARunningGame(const QString& folder, bool madeFolder)
+{
+    return ((madeFolder ? folder + "\n" : QString()) + folder + "/tamrivo.lock\n" + folder + "/tamrivo.socket\n").toStdString();
+}
+
+std::string SortedLines(const std::string& text)
+{
+    QStringList lines = QString::fromStdString(text).split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return (lines.join('\n') + (lines.isEmpty() ? "" : "\n")).toStdString();
+}
+
+class AConnectionFlood : public OnDesktop, public ::testing::WithParamInterface<ConnectionFlood> {
+protected:
+    void BeforeTheGameStarts() override
+    {
+        if (!GetParam().runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
+    }
+};
 
 TEST_P(AConnectionFlood, LosesNoLaterStart)
 {
@@ -501,23 +540,150 @@ TEST_P(AConnectionFlood, LosesNoLaterStart)
     if (IsSkipped() || HasFatalFailure()) return;
     Intruder flooders[4];
     for (Intruder& flooder : flooders) {
-        ASSERT_TRUE(flooder.Flood(row.anotherUser ? Nobody : Player, {"@tamrivo-" + std::to_string(Player)}))
+        bool reachedNone = false;
+        ASSERT_TRUE(flooder.Flood(row.anotherUser ? Nobody : Player, {(Folder() + "/tamrivo.socket").toStdString()}, 4096,
+                                  &reachedNone))
             << "the flood did not get going";
+        EXPECT_EQ(reachedNone, row.anotherUser) << "another user reached the socket, or the player's own processes did not";
     }
-    if (!row.laterStartsHaveTheRuntimeFolder) session.Unset("XDG_RUNTIME_DIR");
 
     for (int start = 0; start < 5; ++start) {
         SCOPED_TRACE(start);
         MinimiseTheGame();
         if (HasFatalFailure()) return;
         StartAgainAndExpectItForward(session);
-        EXPECT_EQ(session.FilesLeft(), (session.RuntimeFolder() + "/tamrivo.lock\n").toStdString()) << "requests left";
+        EXPECT_EQ(SortedLines(session.FilesLeft()), FilesOfARunningGame(Folder(), !row.runtimeFolder));
     }
     EXPECT_EQ(Game().state(), QProcess::Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(BringForward, AConnectionFlood, ::testing::ValuesIn(ConnectionFloods),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another user's flood, which reaches nothing, costs the game no processor time.
+TEST_F(BringForward, AnotherUsersFloodCostsTheGameNothing)
+{
+    tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to connect as another user");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(GamePid(), true)) << "the game did not settle in its event loop";
+    const long before = CpuMs();
+    QElapsedTimer flood;
+    flood.start();
+    Intruder flooders[4];
+    for (Intruder& flooder : flooders) {
+        bool reachedNone = false;
+        ASSERT_TRUE(flooder.Flood(Nobody, {(Folder() + "/tamrivo.socket").toStdString()}, 100000, &reachedNone))
+            << "the flood did not get going";
+        EXPECT_TRUE(reachedNone) << "another user reached the socket";
+    }
+    const long spent = CpuMs() - before;
+    // One clock tick of the kernel's accounting (10 ms) may fall to the game for anything.
+    EXPECT_LE(spent, 20) << "the game spent " << spent << " ms of processor time in " << flood.elapsed() << " ms of flood";
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+    StartAgainAndExpectItForward(session);
+}
+
+// Twenty raises in a row, then eight starts at once, all answered and nothing left over, with
+// the game and its later starts in the runtime folder, or both without one.
+class ManyLaterStarts : public OnDesktop, public ::testing::WithParamInterface<bool> {
+protected:
+    void BeforeTheGameStarts() override
+    {
+        if (!GetParam()) session.Unset("XDG_RUNTIME_DIR");
+    }
+};
+
+TEST_P(ManyLaterStarts, RaiseTheGameEveryTime)
+{
+    for (int start = 0; start < 20; ++start) {
+        SCOPED_TRACE(start);
+        MinimiseTheGame();
+        if (HasFatalFailure()) return;
+        StartAgainAndExpectItForward(session);
+        if (HasFailure()) return;
+    }
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < 8; ++i) copies.push_back(session.Start());
+    for (auto& copy : copies) {
+        ASSERT_TRUE(Ends(*copy)) << "a start ran a second copy";
+        EXPECT_EQ(copy->exitCode(), 0);
+        EXPECT_EQ(copy->readAllStandardError().toStdString(), "");
+    }
+    EXPECT_EQ(SortedLines(session.FilesLeft()), FilesOfARunningGame(Folder(), !GetParam()));
+    MinimiseTheGame();
+    if (HasFatalFailure()) return;
+    StartAgainAndExpectItForward(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(BringForward, ManyLaterStarts, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "InTheRuntimeFolder" : "WithoutRuntimeFolder");
+});
+
+// A runtime folder with no block or inode left (a tmpfs of a few per cent of the memory, filled
+// by anything): a later start needs no room to ask the game forward.
+class FullRuntimeFolder : public OnDesktop {
+protected:
+    void BeforeTheGameStarts() override
+    {
+        tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to mount a file system");
+        if (IsSkipped() || HasFatalFailure()) return;
+        full_.emplace(session.RuntimeFolder().toStdString());
+        ASSERT_TRUE(full_->Mounted()) << "no file system could be mounted on the runtime folder";
+    }
+
+    std::optional<tamrivo::testing::FullableFolder> full_;
+};
+
+TEST_F(FullRuntimeFolder, StillLetsALaterStartRaiseTheGame)
+{
+    ASSERT_TRUE(full_->Fill());
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        MinimiseTheGame();
+        if (HasFatalFailure()) return;
+        StartAgainAndExpectItForward(session);
+    }
+}
+
+// Things in the runtime folder under names like the game's that are not its own: the request
+// files of an older version, and links, folders and FIFOs of those names. The game does not look
+// at them, so they cost it nothing; it leaves them as they are, and leaves nothing of its own.
+class OddFilesInRuntimeFolder : public OnDesktop {
+protected:
+    void BeforeTheGameStarts() override
+    {
+        const std::string folder = QFile::encodeName(session.RuntimeFolder()).toStdString();
+        ASSERT_EQ(::symlink("/etc/hostname", (folder + "/tamrivo.request-link").c_str()), 0);
+        ASSERT_EQ(::mkdir((folder + "/tamrivo.request-folder").c_str(), 0700), 0);
+        ASSERT_EQ(::mkfifo((folder + "/tamrivo.request-fifo").c_str(), 0600), 0);
+        QFile request(session.RuntimeFolder() + "/tamrivo.request-0123456789abcdef");
+        ASSERT_TRUE(request.open(QIODevice::WriteOnly) && request.write("tamrivo-activate\n") > 0);
+        QFile piece(session.RuntimeFolder() + "/.tamrivo.request-fedcba9876543210");
+        ASSERT_TRUE(piece.open(QIODevice::WriteOnly) && piece.write("garbage") > 0);
+        placed_ = SortedLines(session.FilesLeft());
+    }
+
+    std::string placed_;
+};
+
+TEST_F(OddFilesInRuntimeFolder, NeitherSlowTheGameNorAreLeftBehind)
+{
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        MinimiseTheGame();
+        if (HasFatalFailure()) return;
+        StartAgainAndExpectItForward(session);
+    }
+    // Between events the game waits in its loop's poll, using no processor time.
+    EXPECT_TRUE(tamrivo::testing::WaitsInOneCall(GamePid(), true)) << "the game does not settle while idle";
+    EXPECT_EQ(SortedLines(session.FilesLeft()),
+              SortedLines(placed_ + FilesOfARunningGame(session.RuntimeFolder(), false)));
+    Game().terminate();
+    ASSERT_TRUE(Ends(Game()));
+    EXPECT_EQ(Game().exitCode(), 0);
+    EXPECT_EQ(SortedLines(session.FilesLeft()), placed_) << "the game took away or left behind files";
+}
 
 // A launcher that shows start-up feedback (a busy cursor) hands the game an id; the feedback
 // ends when the game's window sends the id's "remove" message.

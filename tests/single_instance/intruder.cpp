@@ -91,18 +91,21 @@ struct Forging {
 
 struct Flooding {
     const std::vector<Address>* addresses;
+    long rounds;
 };
 
+// Tells '!' once the rounds are done and not one connection was made, '+' if any was.
 [[noreturn]] void FloodThem(const void* data, int ready)
 {
-    const auto& addresses = *static_cast<const Flooding*>(data)->addresses;
+    const auto& flooding = *static_cast<const Flooding*>(data);
+    bool reached = false;
     for (long round = 1;; ++round) {
-        for (const Address& address : addresses) {
+        for (const Address& address : *flooding.addresses) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length);
+            reached = ::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0 || reached;
             ::close(fd);
         }
-        if (round == 4096) Tell(ready);
+        if (round == flooding.rounds && ::write(ready, reached ? "+" : "!", 1) != 1) ::_exit(3);
     }
 }
 
@@ -126,8 +129,7 @@ bool Intruder::Started(uid_t user, void (*act)(const void*, int), const void* da
     }
     ::close(ready[1]);
     pollfd told{ready[0], POLLIN, 0};
-    char byte = 0;
-    const bool inPlace = pid_ > 0 && ::poll(&told, 1, 10000) == 1 && ::read(ready[0], &byte, 1) == 1;
+    const bool inPlace = pid_ > 0 && ::poll(&told, 1, 60000) == 1 && ::read(ready[0], &told_, 1) == 1;
     ::close(ready[0]);
     return inPlace;
 }
@@ -152,12 +154,14 @@ bool Intruder::ForgeTableLines(uid_t user, uid_t player, unsigned long inode)
     return Started(user, Forge, &forging) && FirstListenerInTheTable(AbstractName(player)) == inode;
 }
 
-bool Intruder::Flood(uid_t user, const std::vector<std::string>& addresses)
+bool Intruder::Flood(uid_t user, const std::vector<std::string>& addresses, long rounds, bool* reachedNone)
 {
     std::vector<Address> made;
     for (const std::string& address : addresses) made.push_back(AddressOf(address));
-    const Flooding flooding{&made};
-    return Started(user, FloodThem, &flooding);
+    const Flooding flooding{&made, rounds};
+    const bool flooded = Started(user, FloodThem, &flooding);
+    if (reachedNone != nullptr) *reachedNone = told_ == '!';
+    return flooded;
 }
 
 void Intruder::End()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Someone who tries to turn the game's one-copy check against the player: another user (or the
-// player's own processes) taking the game's name first, flooding it, or forging the lines that
-// the kernel's socket table prints.
+// player's own processes) taking a name the game once used, flooding the game's socket, or
+// forging the lines that the kernel's socket table prints.
 #pragma once
 
 #include <sys/types.h>
@@ -23,8 +23,8 @@ public:
     Intruder(const Intruder&) = delete;
     Intruder& operator=(const Intruder&) = delete;
 
-    // Binds the abstract name that user `player`'s copies use and listens on it; with
-    // `fullQueue`, its queue is then full, so that connect() answers EAGAIN.
+    // Binds the abstract name that user `player`'s copies once used, "@tamrivo-<uid>", and
+    // listens on it; with `fullQueue`, its queue is then full, so that connect() answers EAGAIN.
     bool HoldTheName(uid_t user, uid_t player, bool fullQueue);
 
     // Binds filesystem sockets in a folder of its own whose paths, as /proc/net/unix prints
@@ -33,8 +33,9 @@ public:
     bool ForgeTableLines(uid_t user, uid_t player, unsigned long inode);
 
     // Connects and closes at once, as fast as it can, to each of `addresses` in turn (abstract
-    // names start with '@'); true once it has gone round them a few thousand times.
-    bool Flood(uid_t user, const std::vector<std::string>& addresses);
+    // names start with '@', paths are sockets in folders); true once it has gone round them
+    // `rounds` times, with `reachedNone` set if not one of its connections was made.
+    bool Flood(uid_t user, const std::vector<std::string>& addresses, long rounds = 4096, bool* reachedNone = nullptr);
 
     void End();
 
@@ -42,6 +43,7 @@ private:
     bool Started(uid_t user, void (*act)(const void*, int), const void* data);
 
     pid_t pid_ = 0;
+    char told_ = 0;       // what the child said once in place
     std::string folder_;  // the forged sockets' folder
 };
 

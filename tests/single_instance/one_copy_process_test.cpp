@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ TEST(OneCopy, ASecondCopyIsRefusedBeforeItLooksForAWindowSystem)
     ASSERT_TRUE(HoldsTheMark(*first));
 
     Session noWindowSystem;
+    noWindowSystem.Set("XDG_RUNTIME_DIR", session.RuntimeFolder());
     noWindowSystem.Unset("QT_QPA_PLATFORM");
     auto second = noWindowSystem.Start();
     ExpectRefusedSilently(*second);
@@ -80,9 +82,13 @@ struct Setting {
 void PrintTo(const Setting& row, std::ostream* out) { *out << row.name; }
 
 const Setting Settings[] = {
-    {"NoRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }},
-    {"MissingRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/nonexistent/runtime"); }},
-    {"ReadOnlyRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/proc"); }},
+    {"ALinkToTheRuntimeFolder",
+     [](Session& s) {
+         const QString link = s.HomeFolder() + "/runtime-link";
+         EXPECT_TRUE(QFile::link(s.Value("XDG_RUNTIME_DIR"), link));
+         s.Set("XDG_RUNTIME_DIR", link);
+     }},
+    {"AnotherTemporaryFolder", [](Session& s) { s.Set("TMPDIR", s.HomeFolder()); }},
     {"NoHome", [](Session& s) { s.Unset("HOME"); }},
     {"AnotherWorkingFolder", [](Session& s) { s.SetWorkingFolder("/"); }},
     {"AnotherHostNameVariable", [](Session& s) { s.Set("HOSTNAME", "renamed-laptop"); }},
@@ -95,10 +101,12 @@ TEST_P(TwoStarts, AgreeWhicheverStartedInTheOtherSetting)
     for (const bool otherSettingFirst : {false, true}) {
         SCOPED_TRACE(otherSettingFirst ? "the first start in the other setting" : "the second start in the other setting");
         Session plain;
-        Session other;
+        Session other;  // the same user's: the same runtime and temporary folders
+        other.Set("XDG_RUNTIME_DIR", plain.RuntimeFolder());
+        other.Set("TMPDIR", plain.Value("TMPDIR"));
         GetParam().apply(other);
         auto first = (otherSettingFirst ? other : plain).Start();
-        ASSERT_TRUE(HoldsTheMark(*first));
+        ASSERT_TRUE(HoldsTheRuntimeLock(*first, plain.RuntimeFolder()));
         auto second = (otherSettingFirst ? plain : other).Start();
         ExpectRefusedSilently(*second);
         EXPECT_EQ(first->state(), QProcess::Running);
@@ -107,6 +115,38 @@ TEST_P(TwoStarts, AgreeWhicheverStartedInTheOtherSetting)
 }
 
 INSTANTIATE_TEST_SUITE_P(OneCopy, TwoStarts, ::testing::ValuesIn(Settings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Starts without a usable runtime folder (ssh, sudo -u, cron) meet in a folder made for them in
+// the temporary folder, whatever else they lack, and the last copy removes it.
+const Setting NoRuntimeFolders[] = {
+    {"NoRuntimeFolder", [](Session& s) { s.Unset("XDG_RUNTIME_DIR"); }},
+    {"MissingRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/nonexistent/runtime"); }},
+    {"ReadOnlyRuntimeFolder", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/proc"); }},
+    {"RuntimeFolderOpenToAll", [](Session& s) { s.Set("XDG_RUNTIME_DIR", "/tmp"); }},
+};
+
+class WithoutRuntimeFolder : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(WithoutRuntimeFolder, TwoStartsAgreeWhateverEachLacks)
+{
+    for (const Setting& otherRow : NoRuntimeFolders) {
+        SCOPED_TRACE(otherRow.name);
+        Session session;
+        GetParam().apply(session);
+        auto game = session.Start();
+        ASSERT_TRUE(HoldsTheMark(*game));
+        otherRow.apply(session);
+        ExpectRefusedSilently(*session.Start());
+        EXPECT_EQ(game->state(), QProcess::Running);
+        ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(game->processId(), true));
+        game->terminate();
+        ASSERT_TRUE(Ends(*game));
+        EXPECT_EQ(session.FilesLeft(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneCopy, WithoutRuntimeFolder, ::testing::ValuesIn(NoRuntimeFolders),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Files that an older lock, a crash or anyone else left in the runtime folder.
@@ -143,16 +183,16 @@ TEST_P(FileInRuntimeFolder, DoesNotKeepThePlayerOut)
 INSTANTIATE_TEST_SUITE_P(OneCopy, FileInRuntimeFolder, ::testing::ValuesIn(LeftFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Something other than a plain file where the lock's file goes: the lock is then not used, the
-// game starts all the same, and the socket alone refuses a second copy.
-struct OddLockFile {
+// Something other than a plain file where the lock's or the socket's file goes, as only the
+// player's own processes can put it there: it is removed, and the game starts, still only once.
+struct OddFile {
     const char* name;
     std::function<bool(const QByteArray& path)> make;
 };
 
-void PrintTo(const OddLockFile& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const OddFile& row, std::ostream* out) { *out << row.name; }
 
-const OddLockFile OddLockFiles[] = {
+const OddFile OddFiles[] = {
     {"AFolder", [](const QByteArray& path) { return ::mkdir(path.constData(), 0700) == 0; }},
     {"AFifo", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; }},
     {"ALinkToAFile", [](const QByteArray& path) { return ::symlink("/etc/hostname", path.constData()) == 0; }},
@@ -168,38 +208,27 @@ const OddLockFile OddLockFiles[] = {
      }},
 };
 
-class LockFileInRuntimeFolder : public ::testing::TestWithParam<OddLockFile> {};
+class OddFileInRuntimeFolder : public ::testing::TestWithParam<OddFile> {};
 
-TEST_P(LockFileInRuntimeFolder, OfAnotherKindLetsTheGameStartAndStillOnlyOnce)
+TEST_P(OddFileInRuntimeFolder, IsReplacedAndTheGameStartsStillOnlyOnce)
 {
-    Session session;
-    ASSERT_TRUE(GetParam().make(QFile::encodeName(session.RuntimeFolder() + "/tamrivo.lock")));
-    auto game = session.Start();
-    ASSERT_TRUE(HoldsTheMark(*game)) << "the game did not start";
-    auto second = session.Start();
-    ExpectRefusedSilently(*second);
-    EXPECT_EQ(game->state(), QProcess::Running);
-    Kill(*game);
-}
-
-INSTANTIATE_TEST_SUITE_P(OneCopy, LockFileInRuntimeFolder, ::testing::ValuesIn(OddLockFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// A game that was killed can leave requests to come forward, and pieces of them, in its
-// runtime folder; the next game clears them.
-TEST(OneCopy, RequestsLeftForAnEndedGameAreCleared)
-{
-    Session session;
-    for (const char* name : {"tamrivo.request-0123456789abcdef", ".tamrivo.request-fedcba9876543210"}) {
-        QFile file(session.RuntimeFolder() + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("tamrivo-activate\n");
+    for (const char* name : {"tamrivo.lock", "tamrivo.socket"}) {
+        SCOPED_TRACE(name);
+        Session session;
+        ASSERT_TRUE(GetParam().make(QFile::encodeName(session.RuntimeFolder() + "/" + name)));
+        auto game = session.Start();
+        ASSERT_TRUE(HoldsTheMark(*game)) << "the game did not start";
+        EXPECT_TRUE(HoldsTheRuntimeLock(*game, session.RuntimeFolder()));
+        auto second = session.Start();
+        ExpectRefusedSilently(*second);
+        EXPECT_EQ(game->state(), QProcess::Running);
+        EXPECT_EQ(game->readAllStandardError().toStdString(), "");
+        Kill(*game);
     }
-    auto game = session.Start();
-    ASSERT_TRUE(HoldsTheRuntimeLock(*game, session.RuntimeFolder()));
-    EXPECT_EQ(session.FilesLeft(), (session.RuntimeFolder() + "/tamrivo.lock\n").toStdString());
-    Kill(*game);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneCopy, OddFileInRuntimeFolder, ::testing::ValuesIn(OddFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OneCopy, ACopyKilledOutrightDoesNotLockThePlayerOut)
 {
@@ -215,47 +244,38 @@ TEST(OneCopy, ACopyKilledOutrightDoesNotLockThePlayerOut)
     Kill(*next);
 }
 
-// True once the game's event loop runs: the game has taken a request left in its runtime folder,
-// which it does only once its window is there, and then waits in the loop's poll().
-bool TheLoopRuns(const QProcess& game, const QString& runtimeFolder)
+// While it runs, its lock and its socket lie in its folder; once it has ended, nothing.
+TEST(OneCopy, TheGameKeepsNoFileInTheUsersFoldersOnceItEnds)
 {
-    QFile request(runtimeFolder + "/tamrivo.request-test");
-    if (!request.open(QIODevice::WriteOnly) || request.write("not a request") < 0) return false;
-    request.close();
-    QFile wchan(QString("/proc/%1/wchan").arg(game.processId()));
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if (!request.exists() && wchan.open(QIODevice::ReadOnly)) {
-            const bool polling = wchan.readAll().contains("poll");
-            wchan.close();
-            if (polling) return true;
-        }
-        if (timer.elapsed() >= 10000) return false;
-        QThread::msleep(10);
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "in the runtime folder" : "without a runtime folder");
+        Session session;
+        if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
+        auto game = session.Start();
+        ASSERT_TRUE(HoldsTheMark(*game));
+        // Once its event loop runs: before that, the toolkit's own runtime folder may stand in the
+        // temporary folder for a moment, and a termination request ends the game at once.
+        ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(game->processId(), true));
+        const QString folder = tamrivo::testing::OneCopyFolder(game->processEnvironment());
+        QStringList files = QString::fromStdString(session.FilesLeft()).split('\n', Qt::SkipEmptyParts);
+        files.sort();
+        QStringList expected = {folder + "/tamrivo.lock", folder + "/tamrivo.socket"};
+        if (!runtimeFolder) expected.prepend(folder);
+        EXPECT_EQ(files.join('\n').toStdString(), expected.join('\n').toStdString()) << "while it runs";
+        game->terminate();  // SIGTERM closes the window as the close box does
+        ASSERT_TRUE(Ends(*game));
+        EXPECT_EQ(game->exitCode(), 0);
+        EXPECT_EQ(session.FilesLeft(), "") << "after it ended";
     }
 }
 
-// While it runs, its lock lies in its runtime folder.
-TEST(OneCopy, TheGameKeepsNoFileInTheUsersFoldersOnceItEnds)
-{
-    Session session;
-    auto game = session.Start();
-    ASSERT_TRUE(HoldsTheMark(*game));
-    QStringList files = QString::fromStdString(session.FilesLeft()).split('\n', Qt::SkipEmptyParts);
-    files.sort();
-    EXPECT_EQ(files, QStringList({session.RuntimeFolder() + "/tamrivo.lock"})) << "while it runs";
-    ASSERT_TRUE(TheLoopRuns(*game, session.RuntimeFolder()));  // before that, a termination request ends it at once
-    game->terminate();  // SIGTERM closes the window as the close box does
-    ASSERT_TRUE(Ends(*game));
-    EXPECT_EQ(game->exitCode(), 0);
-    EXPECT_EQ(session.FilesLeft(), "") << "after it ended";
-}
+class EightCopies : public ::testing::TestWithParam<bool> {};
 
-TEST(OneCopy, OfEightCopiesStartedTogetherExactlyOneRuns)
+TEST_P(EightCopies, StartedTogetherExactlyOneRuns)
 {
     constexpr int Copies = 8;
     Session session;
+    if (!GetParam()) session.Unset("XDG_RUNTIME_DIR");
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE(round);
         tamrivo::testing::Gate gate;
@@ -286,34 +306,51 @@ TEST(OneCopy, OfEightCopiesStartedTogetherExactlyOneRuns)
         survivor->terminate();
         ASSERT_TRUE(Ends(*survivor));
         EXPECT_EQ(survivor->exitCode(), 0);
+        EXPECT_EQ(session.FilesLeft(), "");
     }
 }
 
-// Each user's copies have their own name; the other user here is "nobody".
+INSTANTIATE_TEST_SUITE_P(OneCopy, EightCopies, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "InTheRuntimeFolder" : "WithoutRuntimeFolder");
+});
+
+// Each user's copies meet in their own folder; the other user here is "nobody". A start of
+// theirs given the player's runtime folder cannot use it, and uses a folder of its own.
 TEST(OneCopy, AnotherUsersCopyAndThisUsersDoNotBlockEachOther)
 {
     tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to start a copy as another user");
     if (IsSkipped() || HasFatalFailure()) return;
     Session session;
+    QTemporaryDir theirFolders("/tmp/tamrivo-nobody-XXXXXX");
+    ASSERT_TRUE(theirFolders.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(theirFolders.path()).constData(), Nobody, Nobody), 0);
+    for (const bool theirOwnRuntimeFolder : {true, false}) {
+        SCOPED_TRACE(theirOwnRuntimeFolder ? "in their own runtime folder" : "given the player's runtime folder");
+        Session theirs;
+        theirs.Set("TMPDIR", theirFolders.path());
+        theirs.Set("XDG_RUNTIME_DIR", theirOwnRuntimeFolder ? theirFolders.path() : session.RuntimeFolder());
 
-    auto theirs = session.StartAs(Nobody);
-    ASSERT_TRUE(HoldsTheMark(*theirs, 10000, Nobody)) << "another user's copy did not start";
-    auto ours = session.Start();
-    EXPECT_TRUE(HoldsTheMark(*ours)) << "another user's copy kept this user's out";
-    Kill(*theirs);
+        auto their = theirs.StartAs(Nobody);
+        ASSERT_TRUE(HoldsTheMark(*their, 10000, Nobody)) << "another user's copy did not start";
+        auto ours = session.Start();
+        EXPECT_TRUE(HoldsTheMark(*ours)) << "another user's copy kept this user's out";
+        auto theirSecond = theirs.StartAs(Nobody);
+        ExpectRefusedSilently(*theirSecond);
+        Kill(*their);
 
-    auto theirsAgain = session.StartAs(Nobody);
-    EXPECT_TRUE(HoldsTheMark(*theirsAgain, 10000, Nobody)) << "this user's copy kept another user's out";
-    Kill(*theirsAgain);
-    Kill(*ours);
+        auto theirsAgain = theirs.StartAs(Nobody);
+        EXPECT_TRUE(HoldsTheMark(*theirsAgain, 10000, Nobody)) << "this user's copy kept another user's out";
+        Kill(*theirsAgain);
+        Kill(*ours);
+    }
 }
 
 }  // namespace
 
 namespace {
 
-// Another user took the player's name before the player's first start: listening, or with
-// its queue full as well.
+// Another user took the name that the player's copies once listened on, before the player's
+// first start: listening, or with its queue full as well. Nothing of the game's is there now.
 class AnotherUserTookTheName : public ::testing::TestWithParam<bool> {};
 
 TEST_P(AnotherUserTookTheName, StillOnlyOneCopyOfThePlayersRuns)
@@ -323,16 +360,20 @@ TEST_P(AnotherUserTookTheName, StillOnlyOneCopyOfThePlayersRuns)
     Intruder squatter;
     ASSERT_TRUE(squatter.HoldTheName(Nobody, ::geteuid(), GetParam())) << "the squatter did not take the name";
 
-    Session session;
-    auto first = session.Start();
-    ASSERT_FALSE(Ends(*first, 1000)) << "the player's game did not start";
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start);
-        auto later = session.Start();
-        ExpectRefusedSilently(*later);
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "with a runtime folder" : "without a runtime folder");
+        Session session;
+        if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
+        auto first = session.Start();
+        ASSERT_TRUE(HoldsTheMark(*first)) << "the player's game did not start";
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            auto later = session.Start();
+            ExpectRefusedSilently(*later);
+        }
+        EXPECT_EQ(first->state(), QProcess::Running);
+        Kill(*first);
     }
-    EXPECT_EQ(first->state(), QProcess::Running);
-    Kill(*first);
 }
 
 INSTANTIATE_TEST_SUITE_P(OneCopy, AnotherUserTookTheName, ::testing::Bool(),
@@ -376,42 +417,45 @@ TEST(OneCopy, LinesForgedByAnotherUserDoNotKeepThePlayerOut)
         Session session;
         if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
         auto game = session.Start();
-        if (runtimeFolder) {
-            EXPECT_TRUE(HoldsTheRuntimeLock(*game, session.RuntimeFolder()));
-        }
-        EXPECT_FALSE(Ends(*game, 1000)) << "the game did not start: exit code " << game->exitCode();
+        EXPECT_TRUE(HoldsTheMark(*game)) << "the game did not start";
+        EXPECT_EQ(game->state(), QProcess::Running);
         Kill(*game);
     }
 }
 
-// While the game runs, another user forges a line that gives the game's name to a socket not
-// of the player's, and floods the name so that later starts find its queue full.
+// While the game runs, another user forges a line that gives the old name to a socket not of
+// the player's, and floods that name and the game's socket, which it cannot reach.
 TEST(OneCopy, AFloodWithForgedLinesLetsNoSecondCopyRun)
 {
     tamrivo::testing::NeedOrSkip(::geteuid() == 0, "root, to act as another user");
     if (IsSkipped() || HasFatalFailure()) return;
-    Session session;
-    auto game = session.Start();
-    ASSERT_TRUE(HoldsTheMark(*game));
     constexpr unsigned long NoPlayersSocket = 1;
     Intruder forger;
     ASSERT_TRUE(forger.ForgeTableLines(Nobody, ::geteuid(), NoPlayersSocket)) << "no forged line came first";
-    Intruder flooders[4];
-    for (Intruder& flooder : flooders) {
-        ASSERT_TRUE(flooder.Flood(Nobody, {"@tamrivo-" + std::to_string(::geteuid())})) << "the flood did not start";
-    }
 
     for (const bool runtimeFolder : {true, false}) {
-        SCOPED_TRACE(runtimeFolder ? "later starts with the runtime folder" : "later starts without a runtime folder");
+        SCOPED_TRACE(runtimeFolder ? "with a runtime folder" : "without a runtime folder");
+        Session session;
         if (!runtimeFolder) session.Unset("XDG_RUNTIME_DIR");
+        auto game = session.Start();
+        ASSERT_TRUE(HoldsTheMark(*game));
+        const QString socket = tamrivo::testing::OneCopyFolder(game->processEnvironment()) + "/tamrivo.socket";
+        Intruder flooders[4];
+        for (Intruder& flooder : flooders) {
+            bool reachedNone = false;
+            ASSERT_TRUE(flooder.Flood(Nobody, {"@tamrivo-" + std::to_string(::geteuid()), socket.toStdString()}, 4096,
+                                      &reachedNone))
+                << "the flood did not start";
+            EXPECT_TRUE(reachedNone) << "another user reached the game's socket";
+        }
         for (int start = 0; start < 10; ++start) {
             auto copy = session.Start();
             ASSERT_TRUE(Ends(*copy, 3000)) << "start " << start << " during the flood ran a second copy";
             EXPECT_EQ(copy->exitCode(), 0);
         }
+        EXPECT_EQ(game->state(), QProcess::Running);
+        Kill(*game);
     }
-    EXPECT_EQ(game->state(), QProcess::Running);
-    Kill(*game);
 }
 
 }  // namespace

@@ -1,26 +1,29 @@
 // SPDX-License-Identifier: MIT
-// The one-copy check in process, against names already taken by others and against errors.
+// The one-copy check in process: the lock and the socket in the player's own folder, what
+// another user can do to them, and errors.
 #include "single_instance/single_instance.h"
+#include "tests/single_instance/full_folder.h"
 #include "tests/single_instance/intruder.h"
+#include "tests/support/skips.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
-
-#include <csignal>
-#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,27 +35,48 @@ using std::chrono::steady_clock;
 
 constexpr uid_t AnotherUser = tamrivo::testing::Nobody;
 
-// Every check here finds a runtime folder of this program's own, as a desktop session gives one:
-// never the one of a game someone plays. A test that needs none unsets it for a while.
-class PrivateRuntimeFolder : public ::testing::Environment {
+std::string MadeFolder(const char* pattern)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / pattern).string();
+    EXPECT_NE(::mkdtemp(folder.data()), nullptr);
+    return folder;
+}
+
+// Every check here finds a runtime folder and a temporary folder of this program's own, as a
+// desktop session gives them: never the ones of a game someone plays.
+class PrivateFolders : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        folder_ = (std::filesystem::temp_directory_path() / "tamrivo-runtime-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(folder_.data()), nullptr);
-        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        runtime_ = MadeFolder("tamrivo-runtime-XXXXXX");
+        temporary_ = MadeFolder("tamrivo-temporary-XXXXXX");
+        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        ::setenv("TMPDIR", temporary_.c_str(), 1);
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(runtime_);
+        std::filesystem::remove_all(temporary_);
+    }
 
 private:
-    std::string folder_;
+    std::string runtime_;
+    std::string temporary_;
 };
 
-[[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
+[[maybe_unused]] const auto* const folders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
+
+std::string Variable(const char* name) { return std::getenv(name); }
+
+// The folder where the check meets other copies: the runtime folder, or one made for want of it.
+std::string MeetingFolder(bool runtimeFolder)
+{
+    return runtimeFolder ? Variable("XDG_RUNTIME_DIR") : Variable("TMPDIR") + "/tamrivo-" + std::to_string(::geteuid());
+}
 
 class WithoutRuntimeFolder {
 public:
-    WithoutRuntimeFolder() : folder_(std::getenv("XDG_RUNTIME_DIR")) { ::unsetenv("XDG_RUNTIME_DIR"); }
+    WithoutRuntimeFolder() : folder_(Variable("XDG_RUNTIME_DIR")) { ::unsetenv("XDG_RUNTIME_DIR"); }
     ~WithoutRuntimeFolder() { ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1); }
     WithoutRuntimeFolder(const WithoutRuntimeFolder&) = delete;
     WithoutRuntimeFolder& operator=(const WithoutRuntimeFolder&) = delete;
@@ -61,252 +85,261 @@ private:
     std::string folder_;
 };
 
-// The name every copy of this user's looks for: the user id in the abstract namespace.
-sockaddr_un ThisUsersName(socklen_t& length)
+// Skips a test that needs something this machine lacks, but fails it under CI, which has it.
+void NeedsRoot(const char* why)
 {
-    const std::string name = "tamrivo-" + std::to_string(::geteuid());
+    if (::geteuid() == 0) return;
+    if (tamrivo::testing::SkipsAreFailures()) GTEST_FAIL() << "needs root " << why << ", which this run must have";
+    GTEST_SKIP() << "needs root " << why;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+sockaddr_un SocketIn(const std::string& folder)
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    std::strncpy(address.sun_path, (folder + "/tamrivo.socket").c_str(), sizeof address.sun_path - 1);
     return address;
 }
 
-// Skips a test that needs something this machine lacks, but fails it under CI, which has it.
-void NeedsRootToActAsAnotherUser()
-{
-    if (::geteuid() == 0) return;
-    if (std::getenv("CI") != nullptr) GTEST_FAIL() << "needs root to act as a second user, and CI runs as root";
-    GTEST_SKIP() << "needs root to act as a second user";
-}
-
-// Someone other than a copy of the game that holds this user's name.
-class Squatter {
-public:
-    Squatter(bool anotherUser, bool listening)
+// Each case twice: in the runtime folder, and without one.
+class OneCopy : public ::testing::TestWithParam<bool> {
+protected:
+    OneCopy()
     {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        socklen_t length = 0;
-        const sockaddr_un name = ThisUsersName(length);
-        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&name), length) == 0;
-        if (!bound_ || !listening) return;
-        // The kernel tells a connecting peer the credentials that were current at listen().
-        if (anotherUser && ::seteuid(AnotherUser) != 0) return;
-        listening_ = ::listen(fd_, 8) == 0;
-        if (anotherUser && ::seteuid(0) != 0) std::abort();  // the other tests need root back
+        if (!RuntimeFolder()) noFolder_.emplace();
     }
-    ~Squatter()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Squatter(const Squatter&) = delete;
-    Squatter& operator=(const Squatter&) = delete;
-
-    bool Bound() const { return bound_; }
-    bool Listening() const { return listening_; }
+    bool RuntimeFolder() const { return GetParam(); }
 
 private:
-    int fd_ = -1;
-    bool bound_ = false;
-    bool listening_ = false;
+    std::optional<WithoutRuntimeFolder> noFolder_;
 };
 
-TEST(SingleInstance, TheMarkRefusesALaterStartUntilItsOwnerLetsGo)
+std::string WhichFolder(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "InTheRuntimeFolder" : "WithoutRuntimeFolder";
+}
+
+TEST_P(OneCopy, TheLockRefusesALaterStartUntilItsOwnerLetsGo)
 {
     std::optional<tamrivo::SingleInstance> running;
     running.emplace();
     ASSERT_TRUE(running->TryAcquire());
+    const std::string folder = MeetingFolder(RuntimeFolder());
+    EXPECT_TRUE(Exists(folder + "/tamrivo.lock") && Exists(folder + "/tamrivo.socket"));
 
+    ::testing::internal::CaptureStderr();
     tamrivo::SingleInstance second;
     const auto asked = steady_clock::now();
     EXPECT_FALSE(second.TryAcquire()) << "a live copy of this user's did not refuse the start";
     EXPECT_LT(steady_clock::now() - asked, milliseconds(250)) << "a live copy must be told at once";
-    EXPECT_FALSE(tamrivo::SingleInstance().TryAcquire()) << "a refused start disturbed the running copy's mark";
+    EXPECT_FALSE(tamrivo::SingleInstance().TryAcquire()) << "a refused start disturbed the running copy's lock";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a refused start must end silently";
 
     running.reset();  // as when the running copy ends
-    EXPECT_TRUE(tamrivo::SingleInstance().TryAcquire()) << "the name outlived its owner";
+    EXPECT_FALSE(Exists(folder + "/tamrivo.lock") || Exists(folder + "/tamrivo.socket")) << "files left";
+    EXPECT_EQ(Exists(folder), RuntimeFolder()) << "the folder made for want of a runtime folder was left, "
+                                                  "or the runtime folder was removed";
+    EXPECT_TRUE(tamrivo::SingleInstance().TryAcquire()) << "the lock outlived its owner";
 }
 
-struct TakenName {
-    const char* holder;
-    bool anotherUser;
+// A refused start hands its request to the socket, where the running copy's event loop reads it.
+TEST_P(OneCopy, ARefusedStartSendsItsRequestThroughTheSocket)
+{
+    const std::string folder = MeetingFolder(RuntimeFolder());
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    const int lock = ::open((folder + "/tamrivo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = SocketIn(folder);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+
+    ::setenv("DESKTOP_STARTUP_ID", "launcher-7_TIME42", 1);
+    EXPECT_FALSE(tamrivo::SingleInstance().TryAcquire());
+    ::unsetenv("DESKTOP_STARTUP_ID");
+    const int connection = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    char said[64] = {};
+    EXPECT_GT(::read(connection, said, sizeof said - 1), 0);
+    EXPECT_STREQ(said, "tamrivo-activate\nx11 launcher-7_TIME42\n");
+    for (int fd : {connection, listener, lock}) ::close(fd);
+    std::filesystem::remove(folder + "/tamrivo.socket");
+    std::filesystem::remove(folder + "/tamrivo.lock");
+    if (!RuntimeFolder()) std::filesystem::remove(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, OneCopy, ::testing::Bool(), WhichFolder);
+
+// A lock held by someone who does not listen (a copy in its first moments, or a copy whose socket
+// could not be made), or whose queue is full: the start waits a moment, then says why it ends.
+struct Unanswered {
+    const char* name;
     bool listening;
-    bool startRefused;
 };
 
-void PrintTo(const TakenName& row, std::ostream* out) { *out << row.holder; }
+void PrintTo(const Unanswered& row, std::ostream* out) { *out << row.name; }
 
-constexpr TakenName TakenNames[] = {
-    {"ThisUserListening", false, true, true},
-    {"ThisUserNeverListening", false, false, false},
-    {"AnotherUserListening", true, true, false},
-};
+class UnansweredLock : public ::testing::TestWithParam<Unanswered> {};
 
-class NameAlreadyTaken : public ::testing::TestWithParam<TakenName> {};
-
-TEST_P(NameAlreadyTaken, OnlyAListeningSocketOfTheSameUserRefusesTheStart)
+TEST_P(UnansweredLock, RefusesTheStartWithOneLineWithinASecond)
 {
-    const TakenName& row = GetParam();
-    if (row.anotherUser) NeedsRootToActAsAnotherUser();
-    if (IsSkipped() || HasFatalFailure()) return;
-    const Squatter squatter(row.anotherUser, row.listening);
-    ASSERT_TRUE(squatter.Bound());
-    ASSERT_EQ(squatter.Listening(), row.listening);
-
-    EXPECT_EQ(tamrivo::SingleInstance().TryAcquire(), !row.startRefused);
-}
-
-INSTANTIATE_TEST_SUITE_P(SingleInstance, NameAlreadyTaken, ::testing::ValuesIn(TakenNames),
-                         [](const auto& info) { return std::string(info.param.holder); });
-
-// A copy that has bound the name but not yet listened on it is not taken for a squatter.
-TEST(SingleInstance, ACopyCaughtBetweenBindAndListenIsWaitedFor)
-{
-    socklen_t length = 0;
-    const sockaddr_un name = ThisUsersName(length);
-    const int winner = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::bind(winner, reinterpret_cast<const sockaddr*>(&name), length), 0);
-    std::thread listenLater([winner] {
-        std::this_thread::sleep_for(milliseconds(100));
-        ::listen(winner, 8);
-    });
-    const bool acquired = tamrivo::SingleInstance().TryAcquire();
-    listenLater.join();
-    ::close(winner);
-    EXPECT_FALSE(acquired) << "a copy still on its way to listen() was taken for a squatter";
-}
-
-// A listener on this user's name whose queue is full: connect() then answers EAGAIN, which says
-// nothing of whose the listener is. Another user's is a squatter all the same.
-class FullQueue : public ::testing::TestWithParam<bool> {
-protected:
-    void TearDown() override
-    {
-        for (int fd : waiting_) ::close(fd);
-        if (listener_ >= 0) ::close(listener_);
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
+    const std::string folder = MeetingFolder(true);
+    const int lock = ::open((folder + "/tamrivo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = SocketIn(folder);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::vector<int> waiting;
+    if (GetParam().listening) {
+        ASSERT_EQ(::listen(listener, 0), 0);
+        for (int fd; (fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) >= 0 &&
+                     ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;) {
+            waiting.push_back(fd);
         }
+        ASSERT_EQ(errno, EAGAIN) << "the queue did not fill";
     }
 
-    // This user's listener in this process, or another user's in a child process.
-    void Listen(bool anotherUser)
-    {
-        socklen_t length = 0;
-        const sockaddr_un name = ThisUsersName(length);
-        if (!anotherUser) {
-            listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            ASSERT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&name), length), 0);
-            ASSERT_EQ(::listen(listener_, 1), 0);
-            return;
-        }
-        int ready[2];
-        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-        child_ = ::fork();
-        if (child_ == 0) {
-            // System calls only: the test program has threads.
-            if (::setgid(AnotherUser) != 0 || ::setuid(AnotherUser) != 0) ::_exit(1);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&name), length) != 0 || ::listen(fd, 1) != 0) ::_exit(2);
-            if (::write(ready[1], "!", 1) != 1) ::_exit(3);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool listening = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        ASSERT_TRUE(listening) << "the other user's listener did not come up";
-    }
-
-    // Connects until the queue takes no more; true once it answers EAGAIN.
-    bool FillTheQueue()
-    {
-        socklen_t length = 0;
-        const sockaddr_un name = ThisUsersName(length);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (::connect(fd, reinterpret_cast<const sockaddr*>(&name), length) == 0) {
-                waiting_.push_back(fd);
-                continue;
-            }
-            const bool full = errno == EAGAIN;
-            ::close(fd);
-            return full;
-        }
-        return false;
-    }
-
-private:
-    int listener_ = -1;
-    pid_t child_ = 0;
-    std::vector<int> waiting_;
-};
-
-TEST_P(FullQueue, RefusesTheStartOnlyWhenTheListenerIsThisUsers)
-{
-    const bool anotherUser = GetParam();
-    if (anotherUser) NeedsRootToActAsAnotherUser();
-    if (IsSkipped() || HasFatalFailure()) return;
-    Listen(anotherUser);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(FillTheQueue());
-
+    ::testing::internal::CaptureStderr();
     const auto asked = steady_clock::now();
-    EXPECT_EQ(tamrivo::SingleInstance().TryAcquire(), anotherUser);
-    EXPECT_LT(steady_clock::now() - asked, milliseconds(500)) << "the check took too long";
+    const bool acquired = tamrivo::SingleInstance().TryAcquire();
+    const auto took = steady_clock::now() - asked;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(acquired) << "a second copy ran beside one that holds the lock";
+    EXPECT_LT(took, milliseconds(1000));
+    EXPECT_TRUE(said.starts_with("tamrivo: the game already runs, but cannot be asked to come forward (") &&
+                said.find('\n') == said.size() - 1)
+        << said;
+    for (int fd : waiting) ::close(fd);
+    ::close(listener);
+    ::close(lock);
+    std::filesystem::remove(folder + "/tamrivo.socket");
+    std::filesystem::remove(folder + "/tamrivo.lock");
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleInstance, FullQueue, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "AnotherUsers" : "ThisUsers"); });
+const Unanswered UnansweredLocks[] = {{"NoOneListens", false}, {"AFullQueue", true}};
 
-// Another user takes this user's name before any copy of the game starts, listening on it with
-// room in its queue or with none.
-class AnotherUsersSquatter : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(SingleInstance, UnansweredLock, ::testing::ValuesIn(UnansweredLocks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(AnotherUsersSquatter, NeitherKeepsThePlayerOutNorLetsASecondCopyIn)
+// Another user, in a child process, tries every way into the running copy's folder.
+TEST(SingleInstance, AnotherUserReachesNothingOfTheRunningCopy)
 {
-    NeedsRootToActAsAnotherUser();
+    NeedsRoot("to act as a second user");
     if (IsSkipped() || HasFatalFailure()) return;
-    tamrivo::testing::Intruder squatter;
-    ASSERT_TRUE(squatter.HoldTheName(AnotherUser, ::geteuid(), GetParam())) << "the squatter did not take the name";
-
-    tamrivo::SingleInstance first;
-    ASSERT_TRUE(first.TryAcquire()) << "another user's squatter kept the player out";
-    EXPECT_FALSE(tamrivo::SingleInstance().TryAcquire()) << "with the name taken by another user, a second copy got in";
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "in the runtime folder" : "without a runtime folder");
+        std::optional<WithoutRuntimeFolder> noFolder;
+        if (!runtimeFolder) noFolder.emplace();
+        tamrivo::SingleInstance running;
+        ASSERT_TRUE(running.TryAcquire());
+        const std::string folder = MeetingFolder(runtimeFolder);
+        const sockaddr_un address = SocketIn(folder);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // System calls only: the test program has threads. Each try must be refused.
+            if (::setgid(AnotherUser) != 0 || ::setuid(AnotherUser) != 0) ::_exit(1);
+            const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno != EACCES) ::_exit(2);
+            if (::open((folder + "/tamrivo.lock").c_str(), O_RDONLY | O_CLOEXEC) >= 0 || errno != EACCES) ::_exit(3);
+            if (::open((folder + "/forged").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) >= 0 || errno != EACCES) ::_exit(4);
+            if (::unlink((folder + "/tamrivo.socket").c_str()) == 0 || errno != EACCES) ::_exit(5);
+            ::_exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user got in, step " << WEXITSTATUS(status);
+        EXPECT_FALSE(tamrivo::SingleInstance().TryAcquire()) << "the running copy lost its lock";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleInstance, AnotherUsersSquatter, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "QueueFull" : "Listening"); });
+// Everyone may make names in the temporary folder. What another user put under the name of the
+// folder made for want of a runtime folder is not used, and does not keep the player out.
+struct Squat {
+    const char* name;
+    bool (*make)(const std::string& path);
+};
 
-// Another user holds this user's name with its queue full, and forges lines of the kernel's
-// socket table that say a socket of the player's (here: one of this program's) listens on it.
-class ForgedTableLines : public ::testing::TestWithParam<bool> {};
+void PrintTo(const Squat& row, std::ostream* out) { *out << row.name; }
 
-TEST_P(ForgedTableLines, DoNotKeepThePlayerOut)
+bool AnotherUsersFolder(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0 && ::chown(path.c_str(), AnotherUser, AnotherUser) == 0; }
+bool AnotherUsersOpenFolder(const std::string& path) { return AnotherUsersFolder(path) && ::chmod(path.c_str(), 0777) == 0; }
+bool ALinkToThePlayersFolder(const std::string& path)
 {
-    NeedsRootToActAsAnotherUser();
-    if (IsSkipped() || HasFatalFailure()) return;
-    const int players = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un autobind{AF_UNIX, {}};  // a name the kernel picks
-    ASSERT_EQ(::bind(players, reinterpret_cast<const sockaddr*>(&autobind), sizeof(sa_family_t)), 0);
-    ASSERT_EQ(::listen(players, 8), 0);
-    tamrivo::testing::Intruder squatter, forger;
-    ASSERT_TRUE(squatter.HoldTheName(AnotherUser, ::geteuid(), true)) << "the squatter did not take the name";
-    ASSERT_TRUE(forger.ForgeTableLines(AnotherUser, ::geteuid(), tamrivo::testing::SocketInode(players)))
-        << "no forged line came ahead of the true one";
+    return ::symlink(Variable("XDG_RUNTIME_DIR").c_str(), path.c_str()) == 0 &&
+           ::lchown(path.c_str(), AnotherUser, AnotherUser) == 0;
+}
+bool AFile(const std::string& path) { return ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)) == 0; }
 
-    std::optional<WithoutRuntimeFolder> noFolder;
-    if (!GetParam()) noFolder.emplace();
-    EXPECT_TRUE(tamrivo::SingleInstance().TryAcquire()) << "lines that another user forged kept the player out";
-    ::close(players);
+const Squat Squats[] = {
+    {"AnotherUsersFolder", AnotherUsersFolder},
+    {"AnotherUsersFolderOpenToAll", AnotherUsersOpenFolder},
+    {"ALinkToAFolderOfThePlayers", ALinkToThePlayersFolder},
+    {"AFile", AFile},
+};
+
+class TemporaryFolderSquat : public ::testing::TestWithParam<Squat> {};
+
+TEST_P(TemporaryFolderSquat, IsNotUsedAndDoesNotKeepThePlayerOut)
+{
+    NeedsRoot("to make files of a second user");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string path = MeetingFolder(false);
+    ASSERT_TRUE(GetParam().make(path));
+    const WithoutRuntimeFolder noFolder;
+    ::testing::internal::CaptureStderr();
+    tamrivo::SingleInstance game;
+    const bool acquired = game.TryAcquire();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(acquired) << "another user's file kept the player out";
+    EXPECT_TRUE(said.starts_with("tamrivo: ") && said.ends_with("; the game starts without looking for a running copy\n") &&
+                said.find('\n') == said.size() - 1)
+        << said;
+    EXPECT_FALSE(Exists(path + "/tamrivo.lock")) << "the squatter's file was used";
+    std::filesystem::remove_all(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleInstance, ForgedTableLines, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "WithRuntimeFolder" : "WithoutRuntimeFolder");
-});
+INSTANTIATE_TEST_SUITE_P(SingleInstance, TemporaryFolderSquat, ::testing::ValuesIn(Squats),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-// With every descriptor taken, not even a socket can be made: the check cannot be made.
+// A runtime folder with no block or inode left: the running copy still answers a later start,
+// which needs no room; a first start that finds no room for its lock starts all the same.
+TEST(SingleInstance, AFullRuntimeFolder)
+{
+    NeedsRoot("to mount a file system");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string runtime = MadeFolder("tamrivo-full-XXXXXX");
+    {
+        const tamrivo::testing::FullableFolder full(runtime);
+        ASSERT_TRUE(full.Mounted());
+        const std::string given = Variable("XDG_RUNTIME_DIR");
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        {
+            tamrivo::SingleInstance running;
+            ASSERT_TRUE(running.TryAcquire());
+            ASSERT_TRUE(full.Fill());
+            ::testing::internal::CaptureStderr();
+            EXPECT_FALSE(tamrivo::SingleInstance().TryAcquire()) << "the full folder let a second copy in";
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        }
+        ASSERT_TRUE(full.Fill());  // again, where the running copy's files were
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(tamrivo::SingleInstance().TryAcquire()) << "a full folder kept the player out";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "tamrivo: no lock for the one running copy (No space left on device); the game starts without "
+                  "looking for a running copy\n");
+        ::setenv("XDG_RUNTIME_DIR", given.c_str(), 1);
+    }
+    std::filesystem::remove_all(runtime);
+}
+
+// With every descriptor taken, not even the folder can be opened: the check cannot be made.
 TEST(SingleInstance, ACheckThatCannotBeMadeLetsTheGameStart)
 {
     const int lowestFree = ::dup(STDIN_FILENO);
@@ -316,14 +349,17 @@ TEST(SingleInstance, ACheckThatCannotBeMadeLetsTheGameStart)
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     const rlimit saved = limit;
     limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ::testing::internal::CaptureStderr();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
     const int probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const bool acquired = tamrivo::SingleInstance().TryAcquire();
     ::setrlimit(RLIMIT_NOFILE, &saved);
+    const std::string said = ::testing::internal::GetCapturedStderr();
 
     if (probe >= 0) ::close(probe);
     ASSERT_LT(probe, 0) << "the descriptors were not used up";
     EXPECT_TRUE(acquired) << "a failed check refused the start";
+    EXPECT_TRUE(said.ends_with("; the game starts without looking for a running copy\n")) << said;
 }
 
 }  // namespace

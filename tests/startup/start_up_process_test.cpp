@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -132,7 +133,7 @@ TEST_P(QuietStart, ANormalRunPrintsNothingAndLeavesNothing)
     ASSERT_TRUE(Ends(*game));
     EXPECT_EQ(game->exitCode(), 0);
     EXPECT_EQ(game->readAllStandardOutput().toStdString(), "");
-    EXPECT_EQ(game->readAllStandardError().toStdString(), "");
+    EXPECT_EQ(tamrivo::testing::WithoutFontCacheComplaint(game->readAllStandardError().toStdString()), "");
     EXPECT_EQ(session.FilesLeft(), "");
 }
 
@@ -484,11 +485,18 @@ TEST_F(OnXServer, TheGameIsOnTheUserBusInTheRuntimeFolder)
     ExpectTheGameOnTheBus(session, Server(), userBus);
 }
 
-// A session bus that takes connections and never answers: a frozen daemon, or a listener that
-// accepts and keeps silent. The window comes at once all the same, out of reach of screen readers.
+// A session bus that takes connections and never answers, or answers only part of what a
+// connection asks first: a frozen daemon, or a listener that accepts and keeps silent. The window
+// comes at once all the same, out of reach of screen readers.
+enum class BusSays {
+    Nothing,
+    TheAuthentication,   // "OK" to the first line, then silence
+    AllButHello,         // the whole handshake, but no reply to the first message
+};
+
 class SilentListener {
 public:
-    SilentListener() : path_(folder_.filePath("bus"))
+    explicit SilentListener(BusSays says = BusSays::Nothing) : says_(says), path_(folder_.filePath("bus"))
     {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -517,10 +525,34 @@ private:
             pollfd waiting{fd_, POLLIN, 0};
             if (::poll(&waiting, 1, 50) != 1) continue;
             const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) accepted_.push_back(client);
+            if (client < 0) continue;
+            accepted_.push_back(client);
+            if (says_ != BusSays::Nothing) AnswerTheHandshake(client);
         }
     }
 
+    // Each line of the handshake answered in turn, as far as the bus goes; then silence.
+    void AnswerTheHandshake(int client) const
+    {
+        const std::string answers[] = {"OK 0123456789abcdef0123456789abcdef\r\n", "AGREE_UNIX_FD\r\n"};
+        const std::size_t lines = says_ == BusSays::AllButHello ? 2 : 1;
+        std::string heard;
+        for (std::size_t answered = 0; answered < lines && !stop_;) {
+            pollfd readable{client, POLLIN, 0};
+            if (::poll(&readable, 1, 50) != 1) continue;
+            char said[256];
+            const ssize_t got = ::recv(client, said, sizeof said, 0);
+            if (got <= 0) return;
+            heard.append(said, static_cast<std::size_t>(got));
+            for (std::size_t at = heard.find("\r\n"); at != std::string::npos && answered < lines; at = heard.find("\r\n")) {
+                heard.erase(0, at + 2);
+                ::send(client, answers[answered].data(), answers[answered].size(), MSG_NOSIGNAL);
+                ++answered;
+            }
+        }
+    }
+
+    BusSays says_;
     QTemporaryDir folder_;
     QString path_;
     int fd_ = -1;
@@ -529,18 +561,21 @@ private:
     std::thread accepter_;
 };
 
-void ExpectTheWindowAtOnceWithoutTheBus(Session& session, const XServer& server, const QString& address)
+// A second at most on a quiet machine; others' tests share this one.
+// The fault this guards against is libdbus's own wait for a bus, 25 s; the default bound leaves
+// a loaded machine room and still catches it.
+void ExpectTheWindowAtOnceWithoutTheBus(Session& session, const XServer& server, const QString& address,
+                                        qint64 mostMs = 10000)
 {
     ASSERT_FALSE(address.isEmpty()) << "no bus";
     session.Set("DBUS_SESSION_BUS_ADDRESS", address);
     QElapsedTimer timer;
     timer.start();
     auto game = session.Start();
-    const unsigned long window = server.ShownWindow(5000);
+    const unsigned long window = server.ShownWindow(20000);
     const qint64 shownAfter = timer.elapsed();
-    ASSERT_NE(window, 0u) << "no window within 5 s";
-    // A second at most on a quiet machine; others' tests share this one.
-    EXPECT_LT(shownAfter, 3000) << "the window came after " << shownAfter << " ms";
+    ASSERT_NE(window, 0u) << "no window within 20 s";
+    EXPECT_LT(shownAfter, mostMs) << "the window came after " << shownAfter << " ms";
     ASSERT_FALSE(server.SettledPicture(window).isNull()) << "the window is not painted";
     game->terminate();
     ASSERT_TRUE(Ends(*game));
@@ -562,6 +597,68 @@ TEST_F(OnXServer, ASilentSessionBusDoesNotKeepTheWindowAway)
 {
     const SilentListener bus;
     ExpectTheWindowAtOnceWithoutTheBus(session, Server(), bus.Address());
+}
+
+// A bus that answers part of the handshake is treated as one that answers none of it: the window
+// comes within the bus's time to answer and an ordinary start, timed here with a working bus.
+std::string NameOf(BusSays says) { return says == BusSays::AllButHello ? "AllButHello" : "OnlyTheAuthentication"; }
+void PrintTo(BusSays says, std::ostream* out) { *out << NameOf(says); }
+
+class HalfAnsweringSessionBus : public OnXServer, public ::testing::WithParamInterface<BusSays> {};
+
+TEST_P(HalfAnsweringSessionBus, DoesNotKeepTheWindowAway)
+{
+    QElapsedTimer ordinary;
+    ordinary.start();
+    auto plain = session.Start();
+    ASSERT_NE(Server().ShownWindow(5000), 0u) << "no window with a working bus";
+    const qint64 ordinaryStart = ordinary.elapsed();
+    Kill(*plain);
+
+    // The bus has 400 ms to answer; the ordinary start is timed once, on a machine that others
+    // share: a second to spare.
+    const SilentListener bus(GetParam());
+    ExpectTheWindowAtOnceWithoutTheBus(session, Server(), bus.Address(), ordinaryStart + 400 + 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, HalfAnsweringSessionBus, ::testing::Values(BusSays::TheAuthentication, BusSays::AllButHello),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Whether process `pid` ignores `signal`, as /proc tells it ("SigIgn:" and a mask in hex).
+bool Ignores(qint64 pid, int signal)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
+// Started with nohup, or as a shell's background job, the game outlives the terminal: the hang-up
+// (or the interrupt) it was started ignoring stays ignored. Otherwise it ends the game cleanly.
+TEST(StartUp, AQuitSignalIgnoredSinceTheStartStaysIgnored)
+{
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGINT");
+        Session session;
+        auto ignoring = session.StartIgnoring(signal);
+        ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(ignoring->processId(), true)) << "the event loop did not run";
+        EXPECT_TRUE(Ignores(ignoring->processId(), signal)) << "the game took over the signal it was started ignoring";
+        ::kill(static_cast<pid_t>(ignoring->processId()), signal);
+        EXPECT_TRUE(tamrivo::testing::WaitsInOneCall(ignoring->processId(), true)) << "the signal ended the game";
+        EXPECT_EQ(ignoring->state(), QProcess::Running);
+        Kill(*ignoring);
+
+        auto catching = session.Start();
+        ASSERT_TRUE(tamrivo::testing::WaitsInOneCall(catching->processId(), true)) << "the event loop did not run";
+        EXPECT_FALSE(Ignores(catching->processId(), signal));
+        ::kill(static_cast<pid_t>(catching->processId()), signal);
+        ASSERT_TRUE(Ends(*catching)) << "the signal did not end the game";
+        EXPECT_EQ(catching->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(catching->exitCode(), 0);
+        EXPECT_EQ(session.FilesLeft(), "") << "the game did not end cleanly";
+    }
 }
 
 // A termination request in the first moments of a start, before the event loop runs, ends it at

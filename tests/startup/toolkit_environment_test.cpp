@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -272,10 +274,19 @@ TEST_P(StartUpRuntimeFolderTest, GivesTheToolkitAGoodOneAndLeavesNothingBehind)
 INSTANTIATE_TEST_SUITE_P(RuntimeFolder, StartUpRuntimeFolderTest, ::testing::ValuesIn(RuntimeFolders),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A socket that listens where a bus would, and answers a connection's first words or not.
+// A socket that listens where a bus would, and answers as much of a connection's first words
+// as it is told: libdbus waits for each answer with no time limit.
+enum class Says {
+    Nothing,
+    OkAndHangsUp,
+    OnlyOk,           // to the authentication, then silence
+    AllButHello,      // the whole handshake, but no reply to the first message
+    Everything,
+};
+
 class Listener {
 public:
-    Listener(const QString& path, bool answers) : answers_(answers)
+    Listener(const QString& path, Says says) : says_(says)
     {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -283,11 +294,12 @@ public:
         qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
         EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path.toStdString();
         EXPECT_EQ(::listen(fd_, 4), 0);
-        if (answers_) answerer_ = std::thread([this] { Answer(); });
+        if (says_ != Says::Nothing) answerer_ = std::thread([this] { Answer(); });
     }
     ~Listener()
     {
         ::shutdown(fd_, SHUT_RDWR);  // ends a waiting accept
+        if (const int client = client_; client >= 0) ::shutdown(client, SHUT_RDWR);  // and a waiting recv
         if (answerer_.joinable()) answerer_.join();
         ::close(fd_);
     }
@@ -295,20 +307,47 @@ public:
     Listener& operator=(const Listener&) = delete;
 
 private:
-    void Answer() const
+    void Answer()
     {
         const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
+        client_ = client;
+        std::string heard;
+        std::size_t answered = 0;
         char said[256];
-        if (::recv(client, said, sizeof said, 0) > 0) {
-            const char ok[] = "OK 0123456789abcdef0123456789abcdef\r\n";
-            ::send(client, ok, sizeof ok - 1, MSG_NOSIGNAL);
+        for (ssize_t got; (got = ::recv(client, said, sizeof said, 0)) > 0;) {
+            heard.append(said, static_cast<std::size_t>(got));
+            const std::string answers[] = {"OK 0123456789abcdef0123456789abcdef\r\n", "AGREE_UNIX_FD\r\n"};
+            while (answered < 2 && CountLines(heard) > answered) {
+                if (answered == 1 && says_ == Says::OnlyOk) break;
+                ::send(client, answers[answered].data(), answers[answered].size(), MSG_NOSIGNAL);
+                ++answered;
+                if (says_ == Says::OkAndHangsUp) {
+                    ::shutdown(client, SHUT_RDWR);
+                    break;
+                }
+            }
+            // After "BEGIN" comes the first message; any bytes in reply will do.
+            if (says_ == Says::Everything && heard.find("BEGIN\r\n") != std::string::npos &&
+                heard.size() > heard.find("BEGIN\r\n") + 7) {
+                ::send(client, "l\2\1\1", 4, MSG_NOSIGNAL);
+                break;
+            }
         }
+        client_ = -1;
         ::close(client);
     }
 
+    static std::size_t CountLines(const std::string& text)
+    {
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+        return lines;
+    }
+
     int fd_ = -1;
-    bool answers_;
+    std::atomic<int> client_ = -1;
+    Says says_;
     std::thread answerer_;
 };
 
@@ -337,7 +376,7 @@ std::unique_ptr<Listener> FileAt(const QString& path)
 // The socket file stays after its listener has gone, which is all libdbus looks at for the user bus.
 std::unique_ptr<Listener> SocketFileAt(const QString& path)
 {
-    Listener(path, false);
+    Listener(path, Says::Nothing);
     return nullptr;
 }
 
@@ -353,17 +392,24 @@ const BusCase Buses[] = {
     {"AnotherTransportIsLeftToLibdbus", [](const QString&) { return std::string("tcp:host=localhost,port=1"); }, Nothing,
      true, std::nullopt},
     {"ABusThatAnswersIsKept", [](const QString& r) { return AddressIn(r, "unix:path=%1/answers,guid=0"); },
-     [](const QString& r) { return std::make_unique<Listener>(r + "/answers", true); }, true, std::nullopt},
+     [](const QString& r) { return std::make_unique<Listener>(r + "/answers", Says::Everything); }, true, std::nullopt},
     {"AnEscapedPathIsRead", [](const QString& r) { return AddressIn(r, "unix:path=%1/an%20swers"); },
-     [](const QString& r) { return std::make_unique<Listener>(r + "/an swers", true); }, true, std::nullopt},
+     [](const QString& r) { return std::make_unique<Listener>(r + "/an swers", Says::Everything); }, true, std::nullopt},
+    // A bus that answers part of the handshake is as silent as one that answers none of it.
+    {"ABusThatAnswersOnlyTheAuthenticationIsRefused", [](const QString& r) { return AddressIn(r, "unix:path=%1/half"); },
+     [](const QString& r) { return std::make_unique<Listener>(r + "/half", Says::OnlyOk); }, true, "disabled:"},
+    {"ABusThatNeverAnswersHelloIsRefused", [](const QString& r) { return AddressIn(r, "unix:path=%1/half"); },
+     [](const QString& r) { return std::make_unique<Listener>(r + "/half", Says::AllButHello); }, true, "disabled:"},
+    {"ABusThatHangsUpIsLeftToLibdbus", [](const QString& r) { return AddressIn(r, "unix:path=%1/gone"); },
+     [](const QString& r) { return std::make_unique<Listener>(r + "/gone", Says::OkAndHangsUp); }, true, std::nullopt},
     {"ABusThatIsSilentIsRefused", [](const QString& r) { return AddressIn(r, "unix:path=%1/silent"); },
-     [](const QString& r) { return std::make_unique<Listener>(r + "/silent", false); }, true, "disabled:"},
+     [](const QString& r) { return std::make_unique<Listener>(r + "/silent", Says::Nothing); }, true, "disabled:"},
     // libdbus goes on to the next entry only where it reaches nothing.
     {"ASilentBusAfterOneThatReachesNothingIsRefused",
      [](const QString& r) { return AddressIn(r, "unix:path=%1/none;unix:path=%1/silent"); },
-     [](const QString& r) { return std::make_unique<Listener>(r + "/silent", false); }, true, "disabled:"},
+     [](const QString& r) { return std::make_unique<Listener>(r + "/silent", Says::Nothing); }, true, "disabled:"},
     {"TheUserBusIsLeftToBeFound", NoAddress, [](const QString& r) { return SocketFileAt(r + "/bus"); }, true, std::nullopt},
-    {"ASilentUserBusIsRefused", NoAddress, [](const QString& r) { return std::make_unique<Listener>(r + "/bus", false); },
+    {"ASilentUserBusIsRefused", NoAddress, [](const QString& r) { return std::make_unique<Listener>(r + "/bus", Says::Nothing); },
      true, "disabled:"},
     {"AFileIsNoBus", NoAddress, [](const QString& r) { return FileAt(r + "/bus"); }, true, "disabled:"},
     {"NoRuntimeFolderNoBus", NoAddress, Nothing, false, "disabled:"},

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/game_process.h"
+#include "tests/support/skips.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -36,7 +37,7 @@ namespace tamrivo::testing {
 void NeedOrSkip(bool available, const char* what)
 {
     if (available) return;
-    if (std::getenv("CI") != nullptr) GTEST_FAIL() << "needs " << what << ", which CI must have";
+    if (SkipsAreFailures()) GTEST_FAIL() << "needs " << what << ", which this machine must have";
     GTEST_SKIP() << "needs " << what;
 }
 
@@ -210,6 +211,13 @@ std::unique_ptr<QProcess> Session::StartAs(uid_t user) const
     return Started(std::move(process));
 }
 
+std::unique_ptr<QProcess> Session::StartIgnoring(int signal) const
+{
+    auto process = Prepared();
+    process->setChildProcessModifier([signal] { ::signal(signal, SIG_IGN); });
+    return Started(std::move(process));
+}
+
 std::unique_ptr<QProcess> Session::StartBehind(const Gate& gate) const
 {
     auto process = Prepared();
@@ -232,37 +240,75 @@ std::unique_ptr<QProcess> Session::StartCopyIn(const QString& folder) const
     return Started(std::move(process));
 }
 
+// fontconfig keeps a cache of its own in the home folder whenever the system's is out of date (a
+// font package installed after the system cache was made); that is fontconfig's doing, not the
+// game's, so it is left out. Anything else under .cache still counts.
 std::string Session::FilesLeft() const
 {
+    const QString cache = home_.filePath(".cache");
+    const QString fontCache = cache + "/fontconfig";
     std::string files;
     for (const QTemporaryDir* folder : {&runtime_, &home_, &temporary_, &working_}) {
         QDirIterator entries(folder->path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                              QDirIterator::Subdirectories);
-        while (entries.hasNext()) files += entries.next().toStdString() + "\n";
+        while (entries.hasNext()) {
+            const QString entry = entries.next();
+            if (entry == fontCache || entry.startsWith(fontCache + '/')) continue;
+            if (entry == cache && QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                        QDir::NoDotAndDotDot) == QStringList{"fontconfig"}) {
+                continue;
+            }
+            files += entry.toStdString() + "\n";
+        }
     }
     return files;
 }
 
-int ConnectToTheMark(uid_t user, bool nonBlocking)
+std::string WithoutFontCacheComplaint(std::string said)
 {
-    const std::string name = "tamrivo-" + std::to_string(user);
+    static const std::string complaint = "Fontconfig error: No writable cache directories\n";
+    for (auto at = said.find(complaint); at != std::string::npos; at = said.find(complaint)) {
+        said.erase(at, complaint.size());
+    }
+    return said;
+}
+
+QString OneCopyFolder(const QProcessEnvironment& environment, uid_t user)
+{
+    const QString runtime = environment.value("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (!runtime.isEmpty() && ::stat(QFile::encodeName(runtime).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == user && (info.st_mode & 077) == 0) {
+        return runtime;
+    }
+    const QString temporary = environment.value("TMPDIR");
+    return (temporary.isEmpty() ? QString("/tmp") : temporary) + "/tamrivo-" + QString::number(user);
+}
+
+int ConnectToTheGame(const QString& folder, bool nonBlocking)
+{
+    const QByteArray path = QFile::encodeName(folder + "/tamrivo.socket");
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    const int error = errno;
     if (fd >= 0) ::close(fd);
+    errno = error;
     return -1;
 }
 
 namespace {
 
-// The process that listens on user `user`'s one-copy name, if anyone does.
-pid_t MarkHolder(uid_t user)
+// The process that listens on the one-copy socket in `folder`, if anyone does.
+pid_t MarkHolder(const QString& folder)
 {
-    const int probe = ConnectToTheMark(user);
+    const int probe = ConnectToTheGame(folder);
     if (probe < 0) return 0;
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -276,10 +322,11 @@ pid_t MarkHolder(uid_t user)
 bool HoldsTheMark(const QProcess& game, int timeoutMs, uid_t user)
 {
     if (user == static_cast<uid_t>(-1)) user = ::geteuid();
+    const QString folder = OneCopyFolder(game.processEnvironment(), user);
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        if (MarkHolder(user) == game.processId()) return true;
+        if (MarkHolder(folder) == game.processId()) return true;
         if (timer.elapsed() >= timeoutMs) return false;
         QThread::msleep(20);
     }

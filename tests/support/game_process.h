@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace tamrivo::testing {
 
@@ -88,13 +89,15 @@ public:
     std::unique_ptr<QProcess> Start(const QStringList& arguments = {}) const;
     // Started with the ids of another user (needs root).
     std::unique_ptr<QProcess> StartAs(uid_t user) const;
+    // Started with `signal` ignored, as nohup and a shell's background jobs start a program.
+    std::unique_ptr<QProcess> StartIgnoring(int signal) const;
     std::unique_ptr<QProcess> StartBehind(const Gate& gate) const;
     // Started from a copy of the program in `folder`, where a qt.conf beside it tells Qt other
     // folders of its own.
     std::unique_ptr<QProcess> StartCopyIn(const QString& folder) const;
 
     // Every file and folder in the user's runtime, home, temporary and working folders, one
-    // path a line.
+    // path a line, but for fontconfig's own cache in the home folder.
     std::string FilesLeft() const;
 
 private:
@@ -108,11 +111,21 @@ private:
     QProcessEnvironment environment_;
 };
 
-// A socket connected to user `user`'s one-copy name, as a later start connects, or -1 if nobody
-// listens there.
-int ConnectToTheMark(uid_t user, bool nonBlocking = false);
+// What a program wrote on standard error, less fontconfig's complaint that it has nowhere to keep
+// a cache of its own (no home, and a system cache older than the fonts): fontconfig's words about
+// the machine, not the game's.
+std::string WithoutFontCacheComplaint(std::string said);
 
-// True once `game` holds the one-copy mark of user `user` (this user's by default).
+// The folder where the copies of user `user` started with `environment` meet: its runtime
+// folder when that is the user's alone, else "tamrivo-<uid>" in its temporary folder.
+QString OneCopyFolder(const QProcessEnvironment& environment, uid_t user = ::geteuid());
+
+// A socket connected to the one-copy socket in `folder`, as a later start connects, or -1 (with
+// errno set) if that cannot be done.
+int ConnectToTheGame(const QString& folder, bool nonBlocking = false);
+
+// True once `game` listens on the one-copy socket of its own folder, as user `user` (this
+// user's by default).
 bool HoldsTheMark(const QProcess& game, int timeoutMs = 10000, uid_t user = static_cast<uid_t>(-1));
 
 // True once `game` holds the one-copy lock in its runtime folder `folder`.
@@ -145,9 +158,10 @@ public:
     // SIGSTOP freezes the server, SIGCONT lets it go on, SIGTERM and SIGKILL end it.
     void Signal(int signal) const;
 
-    // The id of the viewable top-level window titled "Tamrivo", once there is one; 0 if none
-    // shows up within `timeoutMs`.
-    unsigned long ShownWindow(int timeoutMs = 10000) const;
+    // The id of the viewable top-level window titled "Tamrivo", as soon as there is one; 0 if
+    // none shows up within `timeoutMs`. The default bounds only a failure: a cold start beside a
+    // full parallel run has taken more than 10 s to show its window.
+    unsigned long ShownWindow(int timeoutMs = 45000) const;
     // The window's size, which may be larger than the screen and than any picture of it.
     QSize WindowSize(unsigned long window) const;
     // The window's pixels as a PNG file's bytes.

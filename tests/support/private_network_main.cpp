@@ -1,22 +1,25 @@
 // SPDX-License-Identifier: MIT
 // Test main that first moves the test program into a network namespace of its own.
+#include "tests/support/skips.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <sched.h>
 #include <unistd.h>
 
-// The game's one-copy mark is an abstract Unix socket name, and that namespace is per network
-// namespace. In a namespace of its own a test program and the copies it starts can meet
-// neither a game that someone is playing on this machine nor the copies of tests running in
-// parallel. Every test program that starts the game, or takes the mark itself, uses this main.
+// Abstract Unix socket names (the X servers', and those that the one-copy tests squat) belong
+// to the network namespace. In a namespace of its own a test program and the copies it starts
+// meet neither the programs someone uses on this machine nor the tests running in parallel.
+// Every test program that starts the game, or takes the one-copy lock itself, uses this main.
 
 namespace {
 
@@ -55,18 +58,33 @@ bool OnlyListsTheTests(int argc, char** argv)
     return false;
 }
 
+// Without a namespace of its own a test could meet a game that someone plays on this machine, so
+// none runs: each says why in one line, as a skip (a failure where skips are failures).
+class WithoutPrivateNetwork : public ::testing::Environment {
+public:
+    explicit WithoutPrivateNetwork(std::string why) : why_(std::move(why)) {}
+    void SetUp() override
+    {
+        const std::string line = "this machine gives no network namespace of its own (" + why_ +
+                                 "); run as root or allow unprivileged user namespaces";
+        if (tamrivo::testing::SkipsAreFailures()) GTEST_FAIL() << line;
+        GTEST_SKIP() << line;
+    }
+
+private:
+    std::string why_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // Before anything can start a thread: unshare() refuses a new user namespace after that.
     // Listing the tests (as the build does) starts no game and needs no namespace.
-    if (std::string why; !OnlyListsTheTests(argc, argv) && !EnterPrivateNetwork(why)) {
-        std::fprintf(stderr, "%s: cannot enter a network namespace of its own (%s); run it as root or allow "
-                             "unprivileged user namespaces\n", argv[0], why.c_str());
-        return 1;
-    }
+    std::string why;
+    const bool isolated = OnlyListsTheTests(argc, argv) || EnterPrivateNetwork(why);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!isolated) ::testing::AddGlobalTestEnvironment(new WithoutPrivateNetwork(why));
     return RUN_ALL_TESTS();
 }

@@ -52,6 +52,10 @@ Desktop::Desktop()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", server_.Display());
+    environment.insert("HOME", windowManagerHome_.path());
+    for (const char* folder : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        environment.remove(folder);
+    }
     windowManager_.setProcessEnvironment(environment);
     windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     windowManager_.start("openbox", {"--sm-disable"});

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
@@ -65,6 +66,8 @@ private:
     void ReadEvents();
 
     XServer server_;
+    // openbox writes its log under its home; the player's own stays untouched.
+    QTemporaryDir windowManagerHome_;
     QProcess windowManager_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;

@@ -19,6 +19,8 @@
 #include <random>
 #include <string_view>
 
+#include <unistd.h>
+
 namespace tamrivo {
 namespace {
 
@@ -28,7 +30,7 @@ long ResidentKiB()
     long pages = 0;
     long resident = 0;
     statm >> pages >> resident;
-    return resident * 4;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 class Monkey {
