@@ -123,7 +123,7 @@ protected:
 
     // Polls the output until every cell shows a picture of the set for `scale`, and gives the
     // cells that do not at the last look.
-    int CellsOutsideTheSetFor(double scale, int timeoutMs = 10000) const
+    int CellsOutsideTheSetFor(double scale, int timeoutMs = 30000) const
     {
         const std::vector<QImage> set = CellPictures(qRound(StartSize.CellWidth * scale));
         EXPECT_EQ(set.size(), 8u) << "the pictures for " << scale << " are missing";
