@@ -16,11 +16,11 @@ namespace tamrivo {
 
 namespace {
 
-bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-
-// Qt 6.6 and later change a window's ratio with its screen's and send DevicePixelRatioChange,
-// after the screen has told of its new geometry; only before 6.6 is the screen's word the sign.
-bool ScreenTellsFirst() { return QLibraryInfo::version() < QVersionNumber(6, 6); }
+// Qt 6.6 and later change a window's ratio with its screen's and send DevicePixelRatioChange.
+bool QtLeavesTheOldRatio()
+{
+    return QLibraryInfo::version() < QVersionNumber(6, 6) && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 const QString WatchName = QStringLiteral("tamrivoScreenRatioWatch");
 
@@ -51,7 +51,7 @@ private:
     {
         for (const QMetaObject::Connection& connection : screenConnections_) disconnect(connection);
         screenConnections_.clear();
-        if (screen == nullptr || !ScreenTellsFirst()) return;
+        if (screen == nullptr) return;
         screenConnections_.push_back(connect(screen, &QScreen::geometryChanged, this, &ScreenRatioWatch::FollowSoon));
         screenConnections_.push_back(connect(screen, &QScreen::physicalDotsPerInchChanged, this, &ScreenRatioWatch::FollowSoon));
         screenConnections_.push_back(connect(screen, &QScreen::logicalDotsPerInchChanged, this, &ScreenRatioWatch::FollowSoon));
@@ -93,7 +93,7 @@ private:
 void FollowScreenRatioChanges(QWidget& window)
 {
     QWindow* handle = window.windowHandle();
-    if (handle == nullptr || !OnWayland()) return;
+    if (handle == nullptr || !QtLeavesTheOldRatio()) return;
     if (handle->findChild<QObject*>(WatchName, Qt::FindDirectChildrenOnly) != nullptr) return;
     new ScreenRatioWatch(window, *handle);
 }
