@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// On X11 with the startup-notification id, on Wayland with the xdg-activation token.
+// On X11 with the startup-notification id, on Wayland with the xdg-activation token, which
+// GTK launchers pass as the startup id.
 #include "single_instance/bring_forward.h"
 
 #include <QGuiApplication>
@@ -109,8 +110,10 @@ void BringForward(QWidget& window, const ActivationRequest& request)
     window.raise();
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb") && ActivateOnX11(window, request.x11StartupId)) return;
-    if (platform.startsWith(QLatin1String("wayland")) && !request.waylandToken.empty()) {
-        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(request.waylandToken));
+    // GLib and GTK launchers on Wayland hand their activation token over in DESKTOP_STARTUP_ID.
+    const std::string& token = request.waylandToken.empty() ? request.x11StartupId : request.waylandToken;
+    if (platform.startsWith(QLatin1String("wayland")) && !token.empty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
     }
     window.activateWindow();
 }

@@ -23,7 +23,8 @@ int main(int argc, char* argv[])
 
     tamrivo::TimeOfDayRandom random;
     const auto app = tamrivo::StartToolkit(argc > 0 ? argv[0] : nullptr);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tamrivo.Tamrivo"));
+    // The menu entry's name, by which a Wayland desktop ties the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TAMRIVO_APP_ID));
     tamrivo::frmMain window(random);
     tamrivo::AttachBoardAccessibility(window);
     quitSignals.CloseOnSignal(window);

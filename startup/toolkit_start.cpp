@@ -12,6 +12,10 @@
 #include "startup/session_bus.h"
 #endif
 
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStringList>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -55,9 +59,37 @@ std::string WhatWasTried()
     return tried;
 }
 
+#ifndef _WIN32
+// Qt finds its platform plugins in its own plugin folder and in those of QT_PLUGIN_PATH.
+bool HasWaylandPlugin()
+{
+    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    for (const QString& folder : folders) {
+        const QDir platforms(folder + QLatin1String("/platforms"));
+        if (!platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty()) return true;
+    }
+    return false;
+}
+#endif
+
+// A desktop with Wayland alone opens no window when Qt lacks its plugin for it, and the package
+// that brings it is often not installed: the line names it.
+std::string WhatIsMissing()
+{
+#ifndef _WIN32
+    const std::string platform = Environment("QT_QPA_PLATFORM");
+    const bool waylandWanted = platform.empty() || platform.find("wayland") != std::string::npos;
+    if (!Environment("WAYLAND_DISPLAY").empty() && waylandWanted && !HasWaylandPlugin()) {
+        return "; Qt has no Wayland plugin: install qt6-wayland";
+    }
+#endif
+    return "";
+}
+
 [[noreturn]] void EndForNoWindowSystem()
 {
-    const std::string line = "tamrivo: no window system could be opened (" + WhatWasTried() + ")\n";
+    const std::string line = "tamrivo: no window system could be opened (" + WhatWasTried() + ")" + WhatIsMissing() + "\n";
     std::fputs(line.c_str(), stderr);
     EndAtOnce(1);
 }

@@ -3,6 +3,7 @@
 
 #include "window/cell_widget.h"
 #include "window/listener_keys.h"
+#include "window/screen_ratio_watch.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -136,19 +137,42 @@ void BoardView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (QWindow* window = this->window()->windowHandle()) {
         connect(window, &QWindow::screenChanged, this, &BoardView::FollowScreenRatio, Qt::UniqueConnection);
+        window->installEventFilter(this);  // a second call only moves it to the front
     }
+    FollowScreenRatioChanges(*this->window());
     FollowScreenRatio();
 }
+
+namespace {
 
 // Qt 6.6 and later also tell of a new ratio on the same screen: a desktop's scale changed, or a
 // Wayland compositor's scale for the window that comes after the move to a screen. The event's
 // number is read from the Qt the game runs with, so a game built with an older one hears it too.
-bool BoardView::event(QEvent* event)
+int RatioChangeEvent()
 {
     static const int ratioChange = QMetaEnum::fromType<QEvent::Type>().keyToValue("DevicePixelRatioChange");
+    return ratioChange;
+}
+
+bool TellsOfARatio(const QEvent& event)
+{
+    return (RatioChangeEvent() != -1 && event.type() == RatioChangeEvent()) || event.type() == QEvent::Expose;
+}
+
+}  // namespace
+
+bool BoardView::event(QEvent* event)
+{
     const bool handled = QWidget::event(event);
-    if (ratioChange != -1 && event->type() == ratioChange) FollowScreenRatio();
+    if (TellsOfARatio(*event)) FollowScreenRatio();
     return handled;
+}
+
+// The window itself hears of its new ratio first, and is exposed again at it, before it is painted.
+bool BoardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (TellsOfARatio(*event)) FollowScreenRatio();
+    return QWidget::eventFilter(watched, event);
 }
 
 // On a screen of another ratio every cell gets the same picture drawn for that ratio; sizes,

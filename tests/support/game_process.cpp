@@ -231,6 +231,15 @@ std::unique_ptr<QProcess> Session::StartBehind(const Gate& gate) const
     return Started(std::move(process));
 }
 
+std::unique_ptr<QProcess> Session::StartCopyIn(const QString& folder) const
+{
+    const QString copy = folder + "/tamrivo";
+    EXPECT_TRUE(QFile::exists(copy) || QFile::copy(TAMRIVO_PROGRAM, copy)) << "could not copy the program to " << folder.toStdString();
+    auto process = Prepared();
+    process->setProgram(copy);
+    return Started(std::move(process));
+}
+
 // fontconfig keeps a cache of its own in the home folder whenever the system's is out of date (a
 // font package installed after the system cache was made); that is fontconfig's doing, not the
 // game's, so it is left out. Anything else under .cache still counts.

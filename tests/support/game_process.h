@@ -92,6 +92,9 @@ public:
     // Started with `signal` ignored, as nohup and a shell's background jobs start a program.
     std::unique_ptr<QProcess> StartIgnoring(int signal) const;
     std::unique_ptr<QProcess> StartBehind(const Gate& gate) const;
+    // Started from a copy of the program in `folder`, where a qt.conf beside it tells Qt other
+    // folders of its own.
+    std::unique_ptr<QProcess> StartCopyIn(const QString& folder) const;
 
     // Every file and folder in the user's runtime, home, temporary and working folders, one
     // path a line, but for fontconfig's own cache in the home folder.
