@@ -40,7 +40,7 @@ constexpr char LockFile[] = "tamrivo.lock";
 constexpr char SocketFile[] = "tamrivo.socket";
 // A copy between its lock and its listen(), or in the moment of letting go of both.
 constexpr auto PatienceWithACopyOnItsWay = 500ms;
-constexpr auto PatienceWithAFullQueue = 250ms;  // a flood of this user's own, or a frozen copy
+constexpr auto PatienceWithAFullQueue = 2s;  // a flood of this user's own on a busy machine, or a frozen copy
 constexpr auto PauseBeforeTryingAgain = 1ms;
 
 class Descriptor {
@@ -159,7 +159,8 @@ enum class Reach { Asked, NotListening, Failed };
 Reach AskToComeForward(int folder, int& error)
 {
     Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const timeval patience{0, static_cast<suseconds_t>(std::chrono::microseconds(PatienceWithAFullQueue).count())};
+    const auto microseconds = std::chrono::microseconds(PatienceWithAFullQueue).count();
+    const timeval patience{static_cast<time_t>(microseconds / 1000000), static_cast<suseconds_t>(microseconds % 1000000)};
     const std::optional<UnixSocketAddress> address = SocketIn(folder, SocketFile);
     if (!connection || !address ||
         ::setsockopt(connection.Get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience) != 0) {
