@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/single_instance/intruder.h"
 
+#include "single_instance/unix_socket_address.h"
+
 #include <csignal>
 #include <cstddef>
 #include <algorithm>
@@ -27,20 +29,14 @@ namespace {
 
 constexpr int MostForgedSockets = 1500;
 
-struct Address {
-    sockaddr_un address{};
-    socklen_t length = 0;
-};
+using Address = UnixSocketAddress;
 
 // "@name" for an abstract name, a path otherwise.
 Address AddressOf(const std::string& name)
 {
-    Address made;
-    made.address.sun_family = AF_UNIX;
-    std::memcpy(made.address.sun_path, name.data(), std::min(name.size(), sizeof made.address.sun_path - 1));
-    if (name.starts_with('@')) made.address.sun_path[0] = '\0';
-    made.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
-    return made;
+    const bool abstract = name.starts_with('@');
+    const std::string_view plain = abstract ? std::string_view(name).substr(1) : std::string_view(name);
+    return UnixSocketAddressOf(plain, abstract ? UnixNameSpace::Abstract : UnixNameSpace::Files).value_or(Address{});
 }
 
 std::string AbstractName(uid_t player) { return "@tamrivo-" + std::to_string(player); }

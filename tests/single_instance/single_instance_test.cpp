@@ -4,6 +4,7 @@
 #include "single_instance/single_instance.h"
 #include "tests/single_instance/full_folder.h"
 #include "tests/single_instance/intruder.h"
+#include "single_instance/unix_socket_address.h"
 #include "tests/support/skips.h"
 
 #include <gtest/gtest.h>
@@ -96,12 +97,9 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-sockaddr_un SocketIn(const std::string& folder)
+tamrivo::UnixSocketAddress SocketIn(const std::string& folder)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, (folder + "/tamrivo.socket").c_str(), sizeof address.sun_path - 1);
-    return address;
+    return tamrivo::UnixSocketAddressOf(folder + "/tamrivo.socket").value_or(tamrivo::UnixSocketAddress{});
 }
 
 // Each case twice: in the runtime folder, and without one.
@@ -152,8 +150,8 @@ TEST_P(OneCopy, ARefusedStartSendsItsRequestThroughTheSocket)
     const int lock = ::open((folder + "/tamrivo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = SocketIn(folder);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const tamrivo::UnixSocketAddress address = SocketIn(folder);
+    ASSERT_EQ(::bind(listener, address.Get(), address.length), 0);
     ASSERT_EQ(::listen(listener, 8), 0);
 
     ::setenv("DESKTOP_STARTUP_ID", "launcher-7_TIME42", 1);
@@ -189,13 +187,13 @@ TEST_P(UnansweredLock, RefusesTheStartWithOneLineWithinASecond)
     const int lock = ::open((folder + "/tamrivo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = SocketIn(folder);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const tamrivo::UnixSocketAddress address = SocketIn(folder);
+    ASSERT_EQ(::bind(listener, address.Get(), address.length), 0);
     std::vector<int> waiting;
     if (GetParam().listening) {
         ASSERT_EQ(::listen(listener, 0), 0);
         for (int fd; (fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) >= 0 &&
-                     ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;) {
+                     ::connect(fd, address.Get(), address.length) == 0;) {
             waiting.push_back(fd);
         }
         ASSERT_EQ(errno, EAGAIN) << "the queue did not fill";
@@ -232,13 +230,13 @@ TEST(SingleInstance, AnotherUserReachesNothingOfTheRunningCopy)
         tamrivo::SingleInstance running;
         ASSERT_TRUE(running.TryAcquire());
         const std::string folder = MeetingFolder(runtimeFolder);
-        const sockaddr_un address = SocketIn(folder);
+        const tamrivo::UnixSocketAddress address = SocketIn(folder);
         const pid_t child = ::fork();
         if (child == 0) {
             // System calls only: the test program has threads. Each try must be refused.
             if (::setgid(AnotherUser) != 0 || ::setuid(AnotherUser) != 0) ::_exit(1);
             const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno != EACCES) ::_exit(2);
+            if (::connect(connection, address.Get(), address.length) == 0 || errno != EACCES) ::_exit(2);
             if (::open((folder + "/tamrivo.lock").c_str(), O_RDONLY | O_CLOEXEC) >= 0 || errno != EACCES) ::_exit(3);
             if (::open((folder + "/forged").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) >= 0 || errno != EACCES) ::_exit(4);
             if (::unlink((folder + "/tamrivo.socket").c_str()) == 0 || errno != EACCES) ::_exit(5);

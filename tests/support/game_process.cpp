@@ -2,6 +2,8 @@
 #include "tests/support/game_process.h"
 #include "tests/support/skips.h"
 
+#include "single_instance/unix_socket_address.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -288,15 +290,13 @@ QString OneCopyFolder(const QProcessEnvironment& environment, uid_t user)
 int ConnectToTheGame(const QString& folder, bool nonBlocking)
 {
     const QByteArray path = QFile::encodeName(folder + "/tamrivo.socket");
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+    const std::optional<UnixSocketAddress> address = UnixSocketAddressOf(path.toStdString());
+    if (!address) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0 && ::connect(fd, address->Get(), address->length) == 0) return fd;
     const int error = errno;
     if (fd >= 0) ::close(fd);
     errno = error;
