@@ -3,6 +3,7 @@
 
 #include "single_instance/unix_socket_address.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <algorithm>
@@ -90,7 +91,10 @@ struct Flooding {
     long rounds;
 };
 
-// Tells '!' once the rounds are done and not one connection was made, '+' if any was.
+// Tells '!' once the rounds are done and not one connection got through, '+' if any did. A full
+// queue (EAGAIN) counts as through: the kernel says so only once the socket's permissions let
+// the caller in, and on a busy machine the other flooders can keep the queue full for every
+// round of this one.
 [[noreturn]] void FloodThem(const void* data, int ready)
 {
     const auto& flooding = *static_cast<const Flooding*>(data);
@@ -98,7 +102,9 @@ struct Flooding {
     for (long round = 1;; ++round) {
         for (const Address& address : *flooding.addresses) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            reached = ::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0 || reached;
+            const bool through =
+                ::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0 || errno == EAGAIN;
+            reached = through || reached;
             ::close(fd);
         }
         if (round == flooding.rounds && ::write(ready, reached ? "+" : "!", 1) != 1) ::_exit(3);

@@ -34,7 +34,8 @@ public:
 
     // Connects and closes at once, as fast as it can, to each of `addresses` in turn (abstract
     // names start with '@', paths are sockets in folders); true once it has gone round them
-    // `rounds` times, with `reachedNone` set if not one of its connections was made.
+    // `rounds` times, with `reachedNone` set if not one of its connections got through to a
+    // socket: made, or turned away only because the socket's queue was full.
     bool Flood(uid_t user, const std::vector<std::string>& addresses, long rounds = 4096, bool* reachedNone = nullptr);
 
     void End();
